@@ -1,0 +1,92 @@
+# Helpers shared by every folder of the project.
+include_guard(GLOBAL)
+
+set(GLIMMER_ROOT ${CMAKE_SOURCE_DIR})
+set(GLIMMER_WINE ${GLIMMER_ROOT}/tools/wine.sh)
+
+function(glimmer_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+endfunction()
+
+# A library of the project; portable code builds in both trees.
+function(glimmer_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PUBLIC_INCLUDE" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${GLIMMER_ROOT}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  glimmer_warnings(${name})
+endfunction()
+
+if(NOT WIN32)
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+
+  # A native GoogleTest executable; each test case becomes a ctest entry.
+  function(glimmer_native_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+    target_compile_definitions(${name} PRIVATE GLIMMER_SOURCE_DIR="${GLIMMER_ROOT}")
+    glimmer_warnings(${name})
+    gtest_discover_tests(${name} TEST_PREFIX "native." PROPERTIES LABELS native)
+  endfunction()
+else()
+  # GoogleTest from Debian's sources, built with mingw-w64.
+  if(NOT TARGET gtest)
+    set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+
+  # The Windows tree's tests run under Wine. The native tree's ctest includes
+  # this file, so one ctest run covers both trees.
+  set(GLIMMER_WINE_TESTS_FILE ${CMAKE_BINARY_DIR}/wine_tests.cmake)
+  file(WRITE ${GLIMMER_WINE_TESTS_FILE} "# Tests of the Windows tree, run under Wine (generated).\n")
+
+  function(glimmer_register_wine_test test_name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "COMMAND;LABELS;LOCKS" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+      set(ARG_TIMEOUT 300)
+    endif()
+    list(JOIN ARG_COMMAND "\" \"" cmd)
+    list(JOIN ARG_LABELS ";" labels)
+    file(APPEND ${GLIMMER_WINE_TESTS_FILE}
+      "add_test(\"${test_name}\" \"${cmd}\")\n"
+      "set_tests_properties(\"${test_name}\" PROPERTIES LABELS \"${labels}\" TIMEOUT ${ARG_TIMEOUT}")
+    if(ARG_LOCKS)
+      file(APPEND ${GLIMMER_WINE_TESTS_FILE} " RESOURCE_LOCK \"${ARG_LOCKS}\"")
+    endif()
+    file(APPEND ${GLIMMER_WINE_TESTS_FILE} ")\n")
+  endfunction()
+
+  # A GoogleTest executable that runs under Wine in a private Xvfb display.
+  function(glimmer_wine_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LOCKS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} gtest gtest_main gmock)
+    target_compile_definitions(${name} PRIVATE UNICODE _UNICODE)
+    glimmer_warnings(${name})
+    glimmer_register_wine_test("win.${name}"
+      COMMAND ${GLIMMER_WINE} test ${CMAKE_CURRENT_BINARY_DIR}/${name}.exe
+      LABELS win TIMEOUT ${ARG_TIMEOUT} LOCKS ${ARG_LOCKS})
+  endfunction()
+
+  # A black-box test of the built screensaver (a Python script in tests/e2e).
+  function(glimmer_e2e_test name script)
+    glimmer_register_wine_test("e2e.${name}"
+      COMMAND ${GLIMMER_WINE} e2e ${GLIMMER_ROOT}/tests/e2e/${script}
+      LABELS e2e LOCKS display TIMEOUT 300)
+  endfunction()
+endif()
+
+# Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
+function(glimmer_add_subfolders)
+  file(GLOB children CONFIGURE_DEPENDS LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
