@@ -3,6 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+mkdir -p build
 trees=("$@")
 [ ${#trees[@]} -gt 0 ] || trees=(native win)
 
