@@ -423,9 +423,12 @@ HResult D3D9Device::LoadMeshFromMemory(const void* data, std::size_t size, MeshD
   // 3. Recompute the normals.
   hr = x.ComputeNormals(clone.p, adj);
   if (FAILED(hr)) return Hr(hr);
-  // 4. Optimise in place.
+  // 4. Optimise in place. Vertex-cache order only speeds drawing up; a D3DX9
+  // without it (Wine's answers "not implemented") still compacts and sorts.
   hr = clone.p->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE, adj, nullptr,
                                 nullptr, nullptr);
+  if (hr == E_NOTIMPL)
+    hr = clone.p->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT, adj, nullptr, nullptr, nullptr);
   if (FAILED(hr)) return Hr(hr);
 
   MeshData out;
