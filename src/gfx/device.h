@@ -140,7 +140,8 @@ class Device : public Object {
   virtual HResult LoadSurfaceFromSurface(Surface* target, Surface* source, std::uint32_t filter) = 0;
   // A mesh from a complete .x file (text or binary) in memory, see MeshData.
   virtual HResult LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) = 0;
-  // An effect from compiled effect data.
+  // An effect from compiled effect data; malformed data is refused (see
+  // effect_data.h) before it reaches an effect loader.
   virtual HResult CreateEffect(const void* data, std::size_t size, Ref<Effect>* effect) = 0;
 };
 

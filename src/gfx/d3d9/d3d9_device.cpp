@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/d3d9/d3dx9_library.h"
+#include "gfx/effect_data.h"
 
 namespace gfx::d3d9 {
 namespace {
@@ -375,6 +376,9 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
     const auto fn = D3DX9().CreateEffect;
     if (!fn) return kNotAvailable;
     if (!data || size == 0 || size > 0xFFFFFFFFu) return kInvalidCall;
+    // D3DX9 believes every offset and count in the data; malformed data
+    // from a document must not get that far.
+    if (!CheckEffectData(data, size)) return D3DXERR_INVALIDDATA;
     ID3DXEffect* fx = nullptr;
     const HRESULT hr = fn(native_, data, static_cast<UINT>(size), nullptr, nullptr, 0, nullptr, &fx, nullptr);
     if (SUCCEEDED(hr)) *effect = MakeRef<D3D9Effect>(fx);

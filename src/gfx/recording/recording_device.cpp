@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "gfx/dds_header.h"
+#include "gfx/effect_data.h"
 #include "gfx/recording/image_header.h"
 #include "gfx/recording/names.h"
 
@@ -544,9 +545,8 @@ HResult RecordingDevice::LoadMeshFromMemory(const void* data, std::size_t size, 
 
 HResult RecordingDevice::CreateEffect(const void* data, std::size_t size, Ref<Effect>* effect) {
   if (effect) *effect = nullptr;
-  // Compiled effect data begins with its version tag.
-  static const std::uint8_t kTag[4] = {0x01, 0x09, 0xFF, 0xFE};
-  const bool ok = effect && data && size >= 8 && std::memcmp(data, kTag, 4) == 0;
+  // Data the Direct3D 9 device would refuse is refused here too.
+  const bool ok = effect && CheckEffectData(data, size);
   if (!ok) return Record("CreateEffect(" + std::to_string(size) + " bytes)", kInvalidData);
   auto fx = MakeRef<RecordedEffect>(log_);
   *effect = fx;

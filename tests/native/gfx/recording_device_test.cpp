@@ -216,7 +216,8 @@ TEST(RecordingDevice, ShadersAreAssembledAndConstantsKept) {
 
 TEST(RecordingDevice, EffectsAcceptAnyNames) {
   auto dev = MakeRef<RecordingDevice>();
-  const std::uint8_t data[8] = {0x01, 0x09, 0xFF, 0xFE, 0, 0, 0, 0};
+  // The smallest well-formed effect: no parameters, techniques or objects.
+  std::uint8_t data[32] = {0x01, 0x09, 0xFF, 0xFE};
   Ref<Effect> fx;
   ASSERT_EQ(dev->CreateEffect(data, sizeof data, &fx), core::kOk);
   Ref<Texture> tex;
