@@ -9,12 +9,12 @@
 #include "gfx/effect_data.h"
 #include "gfx/recording/image_header.h"
 #include "gfx/recording/names.h"
+#include "gfx/recording/text_mesh.h"
 
 namespace gfx {
 namespace {
 
 constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
-constexpr HResult kNotImplemented = 0x80004001;
 constexpr HResult kInvalidData = 0x88760B59;   // D3DXERR_INVALIDDATA
 
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
@@ -537,10 +537,12 @@ HResult RecordingDevice::LoadSurfaceFromSurface(Surface* target, Surface* source
 }
 
 HResult RecordingDevice::LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) {
-  // This device reads no mesh files; scene code gets the empty mesh it gets
-  // from any file that cannot be loaded.
-  if (mesh) *mesh = MeshData{};
-  return Record("LoadMeshFromMemory(" + std::to_string(size) + " bytes)", kNotImplemented);
+  const std::string line = "LoadMeshFromMemory(" + std::to_string(size) + " bytes)";
+  if (!mesh) return Record(line, kInvalidCall);
+  // Text .x files only; binary ones fail as unreadable files do.
+  if (!ReadTextMesh(data, size, mesh)) return Record(line, kInvalidData);
+  return Record(line + " -> " + std::to_string(mesh->vertex_count) + " vertices, " +
+                std::to_string(mesh->face_count) + " faces");
 }
 
 HResult RecordingDevice::CreateEffect(const void* data, std::size_t size, Ref<Effect>* effect) {

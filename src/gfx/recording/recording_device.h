@@ -11,7 +11,8 @@
 // Its objects behave plausibly: buffers and texture levels keep the bytes
 // written into them, textures from image files know the source size and
 // round their own size up to powers of two, shaders are assembled (so bad
-// assembly fails), effects accept any technique and parameter names.
+// assembly fails), effects accept any technique and parameter names, meshes
+// come from .x files in text form.
 // It also keeps the current value of every state so that tests can ask in
 // which state something was drawn.
 

@@ -4,7 +4,10 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "gfx/recording/recording_device.h"
@@ -252,6 +255,74 @@ TEST(RecordingDevice, ObjectsOutliveTheDeviceAndKeepLogging) {
   void* p;
   EXPECT_EQ(vb->Lock(0, 0, &p, 0), core::kOk);
   EXPECT_EQ(vb->Unlock(), core::kOk);
+}
+
+}  // namespace
+}  // namespace gfx
+
+namespace gfx {
+namespace {
+
+std::string ReadFixture(const char* name) {
+  std::ifstream file(std::string(GLIMMER_SOURCE_DIR) + "/tests/fixtures/gfx/" + name, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+TEST(RecordingDevice, TextMeshesGoThroughTheLoadingSteps) {
+  auto dev = MakeRef<RecordingDevice>();
+  const std::string cube = ReadFixture("cube.x");
+  ASSERT_FALSE(cube.empty());
+  MeshData mesh;
+  ASSERT_EQ(dev->LoadMeshFromMemory(cube.data(), cube.size(), &mesh), core::kOk);
+  EXPECT_EQ(mesh.vertex_count, 8u);
+  EXPECT_EQ(mesh.face_count, 12u);
+  EXPECT_EQ(mesh.vertices.size(), 8u * MeshData::kStride);
+  EXPECT_EQ(mesh.indices.size(), 36u);
+  EXPECT_NEAR(mesh.radius, std::sqrt(3.0f), 1e-5f);
+  EXPECT_NEAR(mesh.center.x, 0, 1e-6f);
+  float v[8];
+  std::memcpy(v, &mesh.vertices[0], sizeof v);  // corner (-1, -1, -1), uv (0, 1)
+  const float s = 1 / std::sqrt(3.0f);
+  EXPECT_NEAR(v[3], -s, 1e-4f);
+  EXPECT_NEAR(v[4], -s, 1e-4f);
+  EXPECT_NEAR(v[5], -s, 1e-4f);
+  EXPECT_EQ(v[6], 0.0f);
+  EXPECT_EQ(v[7], 1.0f);
+  EXPECT_EQ(dev->Log().back(), "LoadMeshFromMemory(" + std::to_string(cube.size()) + " bytes) -> 8 vertices, 12 faces");
+
+  // A quad face becomes two triangles; a mesh inside a frame is found.
+  const std::string quad =
+      "xof 0303txt 0032\nFrame Root {\n FrameTransformMatrix { 1;0;0;0;0;1;0;0;0;0;1;0;0;0;0;1;; }\n"
+      " Mesh { 4; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;; 1; 4;0,1,2,3;; }\n}\n";
+  ASSERT_EQ(dev->LoadMeshFromMemory(quad.data(), quad.size(), &mesh), core::kOk);
+  EXPECT_EQ(mesh.face_count, 2u);
+  EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(RecordingDevice, MalformedMeshFilesLeaveAnEmptyRecord) {
+  const std::string cube = ReadFixture("cube.x");
+  const std::string head = "xof 0303txt 0032\n";
+  const std::string cases[] = {
+      "",
+      "xof 0303bin 0032" + cube.substr(16),                                  // binary form
+      cube.substr(0, cube.size() / 2),                                       // cut short
+      head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }",             // index past the vertices
+      head + "Mesh { 4000000000; 0;0;0;; 1; 3;0,0,0;; }",                    // count beyond the data
+      head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 99;0,1,2;; }",            // polygon of 99 sides
+      head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }",
+      head + "Mesh { 3; 0;0;x;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }",             // not a number
+      head + "Header { 1; 0; 1; }",                                          // no mesh
+  };
+  auto dev = MakeRef<RecordingDevice>();
+  for (const auto& data : cases) {
+    MeshData mesh;
+    mesh.vertex_count = 7;
+    EXPECT_NE(dev->LoadMeshFromMemory(data.data(), data.size(), &mesh), core::kOk) << data;
+    EXPECT_EQ(mesh.vertex_count, 0u) << data;
+    EXPECT_TRUE(mesh.vertices.empty() && mesh.indices.empty()) << data;
+  }
 }
 
 }  // namespace

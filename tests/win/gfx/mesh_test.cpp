@@ -2,6 +2,7 @@
 // clone to position + normal + one texture coordinate, recomputed normals,
 // optimisation, 16-bit indices and the bounding sphere.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -10,22 +11,17 @@
 namespace gfx::test {
 namespace {
 
-// A cube from -1 to 1 (8 corners, 12 triangles) with texture coordinates.
-const char kCube[] = R"(xof 0303txt 0032
-Mesh Cube {
-  8;
-  -1.0;-1.0;-1.0;, -1.0;1.0;-1.0;, 1.0;1.0;-1.0;, 1.0;-1.0;-1.0;,
-  -1.0;-1.0;1.0;, -1.0;1.0;1.0;, 1.0;1.0;1.0;, 1.0;-1.0;1.0;;
-  12;
-  3;0,1,2;, 3;0,2,3;, 3;7,6,5;, 3;7,5,4;, 3;4,5,1;, 3;4,1,0;,
-  3;3,2,6;, 3;3,6,7;, 3;1,5,6;, 3;1,6,2;, 3;4,0,3;, 3;4,3,7;;
-  MeshTextureCoords {
-    8;
-    0.0;1.0;, 0.0;0.0;, 1.0;0.0;, 1.0;1.0;,
-    1.0;1.0;, 1.0;0.0;, 0.0;0.0;, 0.0;1.0;;
+// The cube of the test fixtures (-1 to 1, 8 corners, 12 triangles).
+std::string Cube() {
+  std::string text;
+  if (FILE* f = std::fopen(GFX_TEST_CUBE, "rb")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    std::fclose(f);
   }
+  return text;
 }
-)";
 
 struct MeshVertex {
   float x, y, z, nx, ny, nz, u, v;
@@ -35,8 +31,10 @@ static_assert(sizeof(MeshVertex) == MeshData::kStride);
 using MeshTest = D3D9Test;
 
 TEST_F(MeshTest, TextMeshThroughTheLoadingSteps) {
+  const std::string cube = Cube();
+  ASSERT_FALSE(cube.empty()) << GFX_TEST_CUBE;
   MeshData mesh;
-  ASSERT_EQ(device->LoadMeshFromMemory(kCube, sizeof kCube - 1, &mesh), core::kOk);
+  ASSERT_EQ(device->LoadMeshFromMemory(cube.data(), cube.size(), &mesh), core::kOk);
   EXPECT_EQ(mesh.vertex_count, 8u);
   EXPECT_EQ(mesh.face_count, 12u);
   ASSERT_EQ(mesh.vertices.size(), 8u * 32u) << "stride 32";
@@ -85,7 +83,7 @@ TEST_F(MeshTest, TextMeshThroughTheLoadingSteps) {
 }
 
 TEST_F(MeshTest, UnreadableMeshesLeaveAnEmptyRecord) {
-  const std::string cut(kCube, 120);
+  const std::string cut = Cube().substr(0, 200);
   const std::string cases[] = {"", "not a mesh file at all", cut};
   for (const auto& data : cases) {
     MeshData mesh;
