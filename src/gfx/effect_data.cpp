@@ -44,7 +44,8 @@ class Checker {
       Value(t, value_at, 0, &samplers[i]);
       at = Annotations(at, annotations);
     }
-    std::vector<std::vector<std::uint32_t>> pass_states(techniques);
+    // The type of every pass state's value, per technique and pass.
+    std::vector<std::vector<std::vector<std::uint32_t>>> pass_states(techniques);
     for (std::uint32_t t = 0; t < techniques; ++t) {
       Name(U32(at));
       const std::uint32_t annotations = U32(at + 4), passes = U32(at + 8);
@@ -55,8 +56,9 @@ class Checker {
         const std::uint32_t pass_annotations = U32(at + 4), states = U32(at + 8);
         at = Annotations(at + 12, pass_annotations);
         if (states > size_ / 16) Fail("state count larger than the data");
-        for (std::uint32_t s = 0; s < states; ++s) at = State(at, 0);
-        pass_states[t].push_back(states);
+        std::vector<std::uint32_t> types;
+        for (std::uint32_t s = 0; s < states; ++s) at = State(at, 0, &types);
+        pass_states[t].push_back(std::move(types));
       }
     }
     const std::uint32_t strings = U32(at), resources = U32(at + 4);
@@ -69,18 +71,25 @@ class Checker {
     for (std::uint32_t i = 0; i < resources; ++i) {
       const std::uint32_t technique = U32(at), index = U32(at + 4), element = U32(at + 8), state = U32(at + 12),
                           usage = U32(at + 16);
+      std::uint32_t type = 0;
       if (technique == kNone) {
         if (index >= params || !samplers[index].is_sampler) Fail("resource of something that is no sampler");
         const Sampler& sampler = samplers[index];
         const std::uint32_t e = element == kNone ? 0 : element;
-        if (e >= sampler.state_counts.size() || state >= sampler.state_counts[e]) Fail("resource state out of range");
+        if (e >= sampler.state_types.size() || state >= sampler.state_types[e].size())
+          Fail("resource state out of range");
+        type = sampler.state_types[e][state];
       } else {
         if (technique >= techniques || index >= pass_states[technique].size() ||
-            state >= pass_states[technique][index])
+            state >= pass_states[technique][index].size())
           Fail("resource state out of range");
+        type = pass_states[technique][index][state];
       }
       if (usage > 2) Fail("unknown resource usage");
-      at = Blob(at + 20, usage == 0 ? kShaderCode : kNamed);
+      // Usage 0: shader code for shader states, an expression for others;
+      // 1: the name of a parameter; 2: a name and an expression.
+      const bool shader = type == kPixelShader || type == kVertexShader;
+      at = Blob(at + 20, usage == 0 ? (shader ? kShaderCode : kRaw) : usage == 1 ? kNamed : kRaw);
     }
   }
 
@@ -91,10 +100,11 @@ class Checker {
   };
   struct Sampler {
     bool is_sampler = false;
-    std::vector<std::uint32_t> state_counts;  // per element
+    std::vector<std::vector<std::uint32_t>> state_types;  // per element, per state
   };
   static constexpr std::uint32_t kShaderCode = 0xFFFF0001;
   static constexpr std::uint32_t kNamed = 0xFFFF0002;
+  static constexpr std::uint32_t kRaw = 0xFFFF0003;
 
   [[noreturn]] void Fail(const char* why) { throw Failure{why}; }
 
@@ -195,8 +205,9 @@ class Checker {
         const std::uint32_t states = U32(v);
         if (states > size_ / 16) Fail("sampler state count larger than the data");
         v += 4;
-        for (std::uint32_t s = 0; s < states; ++s) v = State(v, depth + 1);
-        sampler->state_counts.push_back(states);
+        std::vector<std::uint32_t> types;
+        for (std::uint32_t s = 0; s < states; ++s) v = State(v, depth + 1, &types);
+        sampler->state_types.push_back(std::move(types));
       }
       return;
     }
@@ -208,11 +219,12 @@ class Checker {
     }
   }
 
-  std::size_t State(std::size_t at, int depth) {
+  std::size_t State(std::size_t at, int depth, std::vector<std::uint32_t>* types) {
     if (U32(at) >= kStateCount) Fail("unknown state");
     const Type t = Typedef(U32(at + 8), 0);
     Sampler unused;
     Value(t, U32(at + 12), depth + 1, &unused);
+    types->push_back(t.type);
     return at + 16;
   }
 

@@ -326,6 +326,15 @@ TEST(EffectData, EveryTruncationAndCorruptionIsRefused) {
   auto params = data;
   word(params, 8 + start, 0x10000000);  // parameter count far beyond the data
   EXPECT_FALSE(gfx::CheckEffectData(params.data(), params.size()));
+  // Shader code that lost its end token: a device would read on past it.
+  auto code = data;
+  const std::uint8_t end_token[4] = {0xFF, 0xFF, 0x00, 0x00};
+  std::size_t last_end = 0;
+  for (std::size_t at = 8; at + 4 <= code.size(); at += 4)
+    if (std::memcmp(&code[at], end_token, 4) == 0) last_end = at;
+  ASSERT_NE(last_end, 0u);
+  word(code, last_end, 0);
+  EXPECT_FALSE(gfx::CheckEffectData(code.data(), code.size()));
   auto tag = data;
   tag[0] = 0;
   EXPECT_FALSE(gfx::CheckEffectData(tag.data(), tag.size()));
