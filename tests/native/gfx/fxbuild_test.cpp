@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -227,15 +228,25 @@ TEST(Fxbuild, ValuesTypesAndStatesAreKept) {
   EXPECT_EQ(parsed.params[0].values[4], 0.5f);
 }
 
-TEST(Fxbuild, TheRenderingTestsEffectBuilds) {
-  std::ifstream file(std::string(GLIMMER_SOURCE_DIR) + "/tests/fixtures/gfx/brush_test.fxd");
-  std::stringstream text;
-  text << file.rdbuf();
-  std::vector<std::uint8_t> data;
-  EffectDescription desc;
-  std::string error;
-  ASSERT_TRUE(Build(text.str(), &data, &desc, &error)) << error;
-  EXPECT_TRUE(CheckEffect(data, desc, &error)) << error;
+TEST(Fxbuild, TheProjectsEffectDescriptionsBuild) {
+  // The rendering tests' effect and every effect of the content sources.
+  std::vector<std::filesystem::path> files = {std::filesystem::path(GLIMMER_SOURCE_DIR) /
+                                              "tests/fixtures/gfx/brush_test.fxd"};
+  for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(GLIMMER_SOURCE_DIR) /
+                                                                "content/effects"))
+    if (entry.path().extension() == ".fxd") files.push_back(entry.path());
+  ASSERT_GE(files.size(), 2u);
+  for (const auto& path : files) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    std::vector<std::uint8_t> data;
+    EffectDescription desc;
+    std::string error;
+    ASSERT_TRUE(Build(text.str(), &data, &desc, &error)) << path << ": " << error;
+    EXPECT_TRUE(CheckEffect(data, desc, &error)) << path << ": " << error;
+    EXPECT_TRUE(gfx::CheckEffectData(data.data(), data.size())) << path;
+  }
 }
 
 TEST(Fxbuild, BrokenDescriptionsAreRefusedWithTheirLine) {
