@@ -1,0 +1,278 @@
+#include "gfx/effect_data.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace gfx {
+namespace {
+
+constexpr std::uint32_t kTag = 0xFEFF0901;
+constexpr std::uint32_t kNone = 0xFFFFFFFF;
+constexpr std::uint32_t kStateCount = 0xB3;  // operations of the effect format's state table
+constexpr int kMaxDepth = 8;                 // nesting of structures
+
+// Parameter types and classes of the format.
+enum : std::uint32_t { kString = 4, kTexture = 5, kTextureCube = 9, kSampler = 10, kSamplerCube = 14,
+                       kPixelShader = 15, kVertexShader = 16 };
+enum : std::uint32_t { kScalar = 0, kVector = 1, kMatrixRows = 2, kMatrixColumns = 3, kObject = 4, kStruct = 5 };
+
+struct Failure {
+  std::string why;
+};
+
+class Checker {
+ public:
+  Checker(const std::uint8_t* base, std::size_t size) : base_(base), size_(size) {}
+
+  void Run(std::uint32_t start) {
+    std::size_t at = start;
+    const std::uint32_t params = U32(at);
+    const std::uint32_t techniques = U32(at + 4);
+    objects_ = U32(at + 12);
+    at += 16;
+    // Every object is referred to by a four-byte id somewhere in the data.
+    if (objects_ > size_ / 4) Fail("object count larger than the data");
+    object_types_.assign(objects_, 0);
+    // Each parameter takes 16 bytes, each technique 12: counts beyond the
+    // data are refused before anything is walked.
+    if (params > size_ / 16 || techniques > size_ / 12) Fail("counts larger than the data");
+    std::vector<Sampler> samplers(params);
+    for (std::uint32_t i = 0; i < params; ++i) {
+      const std::uint32_t type_at = U32(at), value_at = U32(at + 4), annotations = U32(at + 12);
+      at += 16;
+      const Type t = Typedef(type_at, 0);
+      Value(t, value_at, 0, &samplers[i]);
+      at = Annotations(at, annotations);
+    }
+    // The type of every pass state's value, per technique and pass.
+    std::vector<std::vector<std::vector<std::uint32_t>>> pass_states(techniques);
+    for (std::uint32_t t = 0; t < techniques; ++t) {
+      Name(U32(at));
+      const std::uint32_t annotations = U32(at + 4), passes = U32(at + 8);
+      at = Annotations(at + 12, annotations);
+      if (passes > size_ / 12) Fail("pass count larger than the data");
+      for (std::uint32_t p = 0; p < passes; ++p) {
+        Name(U32(at));
+        const std::uint32_t pass_annotations = U32(at + 4), states = U32(at + 8);
+        at = Annotations(at + 12, pass_annotations);
+        if (states > size_ / 16) Fail("state count larger than the data");
+        std::vector<std::uint32_t> types;
+        for (std::uint32_t s = 0; s < states; ++s) at = State(at, 0, &types);
+        pass_states[t].push_back(std::move(types));
+      }
+    }
+    const std::uint32_t strings = U32(at), resources = U32(at + 4);
+    at += 8;
+    for (std::uint32_t i = 0; i < strings; ++i) {
+      const std::uint32_t id = U32(at);
+      if (id >= objects_) Fail("object id out of range");
+      at = Blob(at + 4, object_types_[id]);
+    }
+    for (std::uint32_t i = 0; i < resources; ++i) {
+      const std::uint32_t technique = U32(at), index = U32(at + 4), element = U32(at + 8), state = U32(at + 12),
+                          usage = U32(at + 16);
+      std::uint32_t type = 0;
+      if (technique == kNone) {
+        if (index >= params || !samplers[index].is_sampler) Fail("resource of something that is no sampler");
+        const Sampler& sampler = samplers[index];
+        const std::uint32_t e = element == kNone ? 0 : element;
+        if (e >= sampler.state_types.size() || state >= sampler.state_types[e].size())
+          Fail("resource state out of range");
+        type = sampler.state_types[e][state];
+      } else {
+        if (technique >= techniques || index >= pass_states[technique].size() ||
+            state >= pass_states[technique][index].size())
+          Fail("resource state out of range");
+        type = pass_states[technique][index][state];
+      }
+      if (usage > 2) Fail("unknown resource usage");
+      // Usage 0: shader code for shader states, an expression for others;
+      // 1: the name of a parameter; 2: a name and an expression.
+      const bool shader = type == kPixelShader || type == kVertexShader;
+      at = Blob(at + 20, usage == 0 ? (shader ? kShaderCode : kRaw) : usage == 1 ? kNamed : kRaw);
+    }
+  }
+
+ private:
+  struct Type {
+    std::uint32_t type = 0, cls = 0, elements = 0;
+    std::uint64_t bytes = 0;  // of one element
+  };
+  struct Sampler {
+    bool is_sampler = false;
+    std::vector<std::vector<std::uint32_t>> state_types;  // per element, per state
+  };
+  static constexpr std::uint32_t kShaderCode = 0xFFFF0001;
+  static constexpr std::uint32_t kNamed = 0xFFFF0002;
+  static constexpr std::uint32_t kRaw = 0xFFFF0003;
+
+  [[noreturn]] void Fail(const char* why) { throw Failure{why}; }
+
+  std::uint32_t U32(std::size_t at) {
+    if (at > size_ || size_ - at < 4) Fail("read past the end");
+    return std::uint32_t(base_[at]) | std::uint32_t(base_[at + 1]) << 8 | std::uint32_t(base_[at + 2]) << 16 |
+           std::uint32_t(base_[at + 3]) << 24;
+  }
+  void Need(std::size_t at, std::uint64_t bytes) {
+    if (at > size_ || size_ - at < bytes) Fail("data past the end");
+  }
+
+  // A length-prefixed string that ends within its length.
+  void Name(std::uint32_t at) {
+    const std::uint32_t len = U32(at);
+    if (len == 0) return;
+    Need(at + 4ull, len);
+    if (base_[at + 4ull + len - 1] != 0) Fail("name without its terminating zero");
+  }
+
+  std::size_t Annotations(std::size_t at, std::uint32_t count) {
+    if (count > size_ / 8) Fail("annotation count larger than the data");
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const Type t = Typedef(U32(at), 0);
+      Sampler unused;
+      Value(t, U32(at + 4), 0, &unused);
+      at += 8;
+    }
+    return at;
+  }
+
+  Type Typedef(std::uint32_t at, int depth) {
+    if (depth > kMaxDepth) Fail("structures nested too deeply");
+    Type t;
+    t.type = U32(at);
+    t.cls = U32(at + 4);
+    Name(U32(at + 8));
+    Name(U32(at + 12));
+    t.elements = U32(at + 16);
+    if (t.elements > size_) Fail("element count larger than the data");
+    switch (t.cls) {
+      case kScalar:
+      case kVector:
+      case kMatrixRows:
+      case kMatrixColumns: {
+        const std::uint32_t a = U32(at + 20), b = U32(at + 24);
+        if (a > 4 || b > 4) Fail("rows or columns beyond 4");
+        t.bytes = 4ull * a * b;
+        break;
+      }
+      case kObject:
+        if (t.type < kString || t.type > kVertexShader) Fail("unknown object type");
+        t.bytes = (t.type >= kSampler && t.type <= kSamplerCube) ? 0 : 4;
+        break;
+      case kStruct: {
+        const std::uint32_t members = U32(at + 20);
+        if (members > size_ / 20) Fail("member count larger than the data");
+        // Members follow one another; their sizes add up.
+        std::size_t m_at = at + 24;
+        for (std::uint32_t i = 0; i < members; ++i) {
+          const Type m = Typedef(static_cast<std::uint32_t>(m_at), depth + 1);
+          if (m.cls == kObject) Fail("objects inside structures are not supported");
+          t.bytes += m.bytes * (m.elements ? m.elements : 1);
+          m_at += TypedefSize(static_cast<std::uint32_t>(m_at), depth + 1);
+        }
+        break;
+      }
+      default:
+        Fail("unknown parameter class");
+    }
+    return t;
+  }
+
+  // Bytes a typedef takes (to find the next structure member).
+  std::size_t TypedefSize(std::uint32_t at, int depth) {
+    if (depth > kMaxDepth) Fail("structures nested too deeply");
+    const std::uint32_t cls = U32(at + 4);
+    if (cls == kStruct) {
+      std::size_t size = 24;
+      const std::uint32_t members = U32(at + 20);
+      for (std::uint32_t i = 0; i < members; ++i) size += TypedefSize(static_cast<std::uint32_t>(at + size), depth + 1);
+      return size;
+    }
+    return cls == kObject ? 20 : 28;
+  }
+
+  void Value(const Type& t, std::uint32_t at, int depth, Sampler* sampler) {
+    const std::uint64_t count = t.elements ? t.elements : 1;
+    if (t.cls != kObject) {
+      Need(at, t.bytes * count);
+      return;
+    }
+    if (t.type >= kSampler && t.type <= kSamplerCube) {
+      if (depth > 0) Fail("a sampler inside a state");
+      sampler->is_sampler = true;
+      std::size_t v = at;
+      for (std::uint64_t e = 0; e < count; ++e) {
+        const std::uint32_t states = U32(v);
+        if (states > size_ / 16) Fail("sampler state count larger than the data");
+        v += 4;
+        std::vector<std::uint32_t> types;
+        for (std::uint32_t s = 0; s < states; ++s) v = State(v, depth + 1, &types);
+        sampler->state_types.push_back(std::move(types));
+      }
+      return;
+    }
+    Need(at, 4 * count);
+    for (std::uint64_t e = 0; e < count; ++e) {
+      const std::uint32_t id = U32(at + 4 * e);
+      if (id >= objects_) Fail("object id out of range");
+      object_types_[id] = t.type;
+    }
+  }
+
+  std::size_t State(std::size_t at, int depth, std::vector<std::uint32_t>* types) {
+    if (U32(at) >= kStateCount) Fail("unknown state");
+    const Type t = Typedef(U32(at + 8), 0);
+    Sampler unused;
+    Value(t, U32(at + 12), depth + 1, &unused);
+    types->push_back(t.type);
+    return at + 16;
+  }
+
+  // Length-prefixed data of an object, padded to four bytes.
+  std::size_t Blob(std::size_t at, std::uint32_t kind) {
+    const std::uint32_t len = U32(at);
+    Need(at + 4, len);
+    const std::uint8_t* p = base_ + at + 4;
+    if (len > 0) {
+      if (kind == kString || kind == kNamed) {
+        if (p[len - 1] != 0) Fail("string without its terminating zero");
+      } else if (kind == kShaderCode || kind == kPixelShader || kind == kVertexShader) {
+        // Shader code is read up to its end token: it must have one, last.
+        if (len % 4 || len < 8) Fail("shader code of a wrong length");
+        const std::uint32_t version = U32(at + 4) >> 16, end = U32(at + len);
+        if ((version != 0xFFFE && version != 0xFFFF) || end != 0x0000FFFF) Fail("shader code without version or end");
+      }
+    }
+    const std::size_t padded = (std::size_t(len) + 3) & ~std::size_t(3);
+    Need(at + 4, padded);
+    return at + 4 + padded;
+  }
+
+  const std::uint8_t* base_;
+  std::size_t size_;
+  std::uint32_t objects_ = 0;
+  std::vector<std::uint32_t> object_types_;
+};
+
+}  // namespace
+
+bool CheckEffectData(const void* data, std::size_t size, std::string* why) {
+  const auto* p = static_cast<const std::uint8_t*>(data);
+  auto fail = [&](const std::string& what) {
+    if (why) *why = what;
+    return false;
+  };
+  if (!p || size < 8) return fail("shorter than its header");
+  const std::uint32_t tag = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
+  const std::uint32_t start = p[4] | p[5] << 8 | p[6] << 16 | std::uint32_t(p[7]) << 24;
+  if (tag != kTag) return fail("not compiled effect data");
+  if (size > 0x7FFFFFFF) return fail("larger than 2 GiB");
+  try {
+    Checker(p + 8, size - 8).Run(start);
+  } catch (const Failure& f) {
+    return fail(f.why);
+  }
+  return true;
+}
+
+}  // namespace gfx

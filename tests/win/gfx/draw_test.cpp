@@ -1,0 +1,349 @@
+// The Direct3D 9 device draws what the scene code asks for: each case draws
+// with real Direct3D 9 and probes the pixels before Present.
+#include <cmath>
+#include <cstring>
+
+#include "d3d9_fixture.h"
+
+namespace gfx::test {
+namespace {
+
+constexpr std::uint32_t kColorFvf = Fvf::XYZRHW | Fvf::Diffuse;
+
+// A screen rectangle in strip order (left-bottom, left-top, right-bottom, right-top).
+void Rect(ColorVertexRhw* v, float l, float t, float r, float b, std::uint32_t color) {
+  v[0] = {l, b, 0, 1, color};
+  v[1] = {l, t, 0, 1, color};
+  v[2] = {r, b, 0, 1, color};
+  v[3] = {r, t, 0, 1, color};
+}
+
+void Rect(TexVertexRhw* v, float l, float t, float r, float b, std::uint32_t color) {
+  v[0] = {l, b, 0, 1, color, 0, 1};
+  v[1] = {l, t, 0, 1, color, 0, 0};
+  v[2] = {r, b, 0, 1, color, 1, 1};
+  v[3] = {r, t, 0, 1, color, 1, 0};
+}
+
+using DrawTest = D3D9Test;
+
+TEST_F(DrawTest, ClearFillsTheTarget) {
+  ASSERT_EQ(device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF336699, 1.0f, 0), core::kOk);
+  ExpectPixel(0, 0, {0x33, 0x66, 0x99}, 1);
+  ExpectPixel(kSize - 1, kSize - 1, {0x33, 0x66, 0x99}, 1);
+}
+
+TEST_F(DrawTest, PretransformedColouredQuad) {
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  ColorVertexRhw v[4];
+  Rect(v, 0, 0, kSize / 2, kSize, 0xFFFF0000);
+  auto vb = Quad(v, sizeof(ColorVertexRhw), kColorFvf);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetFVF(kColorFvf);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(ColorVertexRhw));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  ExpectPixel(8, 32, {255, 0, 0}, 2, "inside");
+  ExpectPixel(48, 32, {0, 0, 0}, 2, "outside");
+}
+
+std::uint32_t RedLeftBlueRight(int x, int, int w, int) { return x < w / 2 ? 0xFFFF0000 : 0xFF0000FF; }
+
+TEST_F(DrawTest, TexturedQuadFromAPngThroughWorldViewProjection) {
+  const auto png = MakePng(300, 200, RedLeftBlueRight);
+  TextureLoad load;  // as the scene loads pictures: one level, managed, triangle filter
+  load.mip_levels = 1;
+  load.filter = ImageFilter::Triangle;
+  load.mip_filter = ImageFilter::None;
+  Ref<Texture> tex;
+  ImageInfo info;
+  ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), png.size(), load, &tex, &info), core::kOk);
+  EXPECT_EQ(info.width, 300u);
+  EXPECT_EQ(info.height, 200u);
+  EXPECT_NEAR(float(info.height) / float(info.width), 0.6667f, 1e-4f);
+  EXPECT_EQ(info.file_format, ImageFileFormat::Png);
+  SurfaceDesc desc;
+  ASSERT_EQ(tex->GetLevelDesc(0, &desc), core::kOk);
+  EXPECT_EQ(desc.width, 512u);
+  EXPECT_EQ(desc.height, 256u);
+  EXPECT_EQ(desc.pool, Pool::Managed);
+  EXPECT_EQ(tex->LevelCount(), 1u);
+
+  // The image quad in image pixels, scaled into the 64 x 64 area.
+  const TexVertex v[4] = {{0, 200, 0, 0, 1}, {0, 0, 0, 0, 0}, {300, 200, 0, 1, 1}, {300, 0, 0, 1, 0}};
+  auto vb = Quad(v, sizeof(TexVertex), Fvf::XYZ | Fvf::Tex1);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  SetPixelCamera();
+  device->SetTransform(TransformState::World, core::Scaling(kSize / 300.0f, kSize / 200.0f, 1));
+  device->SetTexture(0, tex.Get());
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetSamplerState(0, SamplerState::MinFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+  device->SetSamplerState(0, SamplerState::MagFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+  device->SetFVF(Fvf::XYZ | Fvf::Tex1);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  ExpectPixel(10, 32, {255, 0, 0}, 8, "left half of the picture");
+  ExpectPixel(54, 32, {0, 0, 255}, 8, "right half of the picture");
+  device->SetTexture(0, nullptr);
+}
+
+TEST_F(DrawTest, AlphaBlending) {
+  struct Case {
+    const char* what;
+    Blend dest;
+    Rgb want;
+  } cases[] = {
+      {"source alpha / inverse source alpha", Blend::InvSrcAlpha, {128, 0, 127}},
+      {"additive", Blend::One, {128, 0, 255}},
+  };
+  for (const auto& c : cases) {
+    device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+    ColorVertexRhw v[4];
+    Rect(v, 0, 0, kSize, kSize, 0x80FF0000);
+    auto vb = Quad(v, sizeof(ColorVertexRhw), kColorFvf);
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+    device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
+    device->SetTextureStageState(0, TextureStageState::AlphaOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+    device->SetRenderState(RenderState::AlphaBlendEnable, kTrue);
+    device->SetRenderState(RenderState::SrcBlend, static_cast<std::uint32_t>(Blend::SrcAlpha));
+    device->SetRenderState(RenderState::DestBlend, static_cast<std::uint32_t>(c.dest));
+    device->SetFVF(kColorFvf);
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(ColorVertexRhw));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    ExpectPixel(32, 32, c.want, 3, c.what);
+  }
+}
+
+TEST_F(DrawTest, StageZeroSelectVersusModulateWithDiffuse) {
+  auto grey = MakeTexture(4, 4, [](auto, auto) { return 0xFF808080u; });
+  struct Case {
+    const char* what;
+    TextureOp op;
+    Rgb want;
+  } cases[] = {
+      {"select texture", TextureOp::SelectArg1, {128, 128, 128}},
+      {"select diffuse", TextureOp::SelectArg2, {255, 255, 0}},
+      {"modulate", TextureOp::Modulate, {128, 128, 0}},
+  };
+  for (const auto& c : cases) {
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    TexVertexRhw v[4];
+    Rect(v, 0, 0, kSize, kSize, 0xFFFFFF00);
+    auto vb = Quad(v, sizeof(TexVertexRhw), kColorFvf | Fvf::Tex1);
+    device->SetTexture(0, grey.Get());
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+    device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(c.op));
+    device->SetFVF(kColorFvf | Fvf::Tex1);
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertexRhw));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    ExpectPixel(32, 32, c.want, 3, c.what);
+  }
+  device->SetTexture(0, nullptr);
+}
+
+TEST_F(DrawTest, RenderTargetTextureRoundTrip) {
+  Ref<Texture> target;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default, &target),
+            core::kOk);
+  Ref<Surface> saved_rt, saved_ds, level0;
+  ASSERT_EQ(device->GetRenderTarget(0, &saved_rt), core::kOk);
+  ASSERT_EQ(device->GetDepthStencilSurface(&saved_ds), core::kOk);
+  ASSERT_EQ(target->GetSurfaceLevel(0, &level0), core::kOk);
+
+  // Draw into the texture: green with a red left half.
+  ASSERT_EQ(device->SetRenderTarget(0, level0.Get()), core::kOk);
+  ASSERT_EQ(device->SetDepthStencilSurface(nullptr), core::kOk);
+  device->Clear(ClearFlags::Target, 0xFF00FF00, 1.0f, 0);
+  ColorVertexRhw cv[4];
+  Rect(cv, 0, 0, kSize / 2, kSize, 0xFFFF0000);
+  auto colour_quad = Quad(cv, sizeof(ColorVertexRhw), kColorFvf);
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetFVF(kColorFvf);
+  device->SetStreamSource(0, colour_quad.Get(), 0, sizeof(ColorVertexRhw));
+  device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+  ExpectPixel(48, 32, {0, 255, 0}, 2, "texture, before switching back");
+
+  // Back to the back buffer, then sample the texture over the whole target.
+  ASSERT_EQ(device->SetRenderTarget(0, saved_rt.Get()), core::kOk);
+  ASSERT_EQ(device->SetDepthStencilSurface(saved_ds.Get()), core::kOk);
+  device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF000000, 1.0f, 0);
+  TexVertexRhw tv[4];
+  Rect(tv, 0, 0, kSize, kSize, 0xFFFFFFFF);
+  auto tex_quad = Quad(tv, sizeof(TexVertexRhw), kColorFvf | Fvf::Tex1);
+  device->SetTexture(0, target.Get());
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  device->SetFVF(kColorFvf | Fvf::Tex1);
+  device->SetStreamSource(0, tex_quad.Get(), 0, sizeof(TexVertexRhw));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  ExpectPixel(10, 32, {255, 0, 0}, 8, "back buffer, left");
+  ExpectPixel(54, 32, {0, 255, 0}, 8, "back buffer, right");
+  device->SetTexture(0, nullptr);
+
+  // Surface copy with filtering: the texture into a managed 16 x 16 level.
+  Ref<Texture> small;
+  ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &small), core::kOk);
+  Ref<Surface> small0;
+  small->GetSurfaceLevel(0, &small0);
+  ASSERT_EQ(device->LoadSurfaceFromSurface(small0.Get(), level0.Get(), ImageFilter::Triangle), core::kOk);
+  LockedRect r;
+  ASSERT_EQ(small->LockRect(0, &r, LockFlags::ReadOnly), core::kOk);
+  const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.bits) + 8 * r.pitch);
+  EXPECT_EQ(row[2] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(row[13] & 0xFFFFFF, 0x00FF00u);
+  small->UnlockRect(0);
+}
+
+TEST_F(DrawTest, VertexAndPixelShadersFromAssemblyWithConstants) {
+  // Shaped like the flame: the vertex shader moves positions by a transposed
+  // matrix in c4..c7 and makes a second coordinate set from constants; the
+  // pixel shader reads a "noise" texture on stage 1 and uses it, scaled and
+  // offset by constants, as the coordinates of a dependent read of stage 0.
+  const char* vs_text =
+      "vs_1_1\n"
+      "dcl_position v0\n"
+      "dcl_texcoord0 v1\n"
+      "m4x4 oPos, v0, c4\n"
+      "mov oT0, v1\n"
+      "mad oT1.xy, v1, c14, c11\n";
+  const char* ps_text =
+      "ps_1_4\n"
+      "texld r1, t1\n"
+      "mad r1, r1, c1, c2\n"
+      "phase\n"
+      "texld r0, r1\n"
+      "mul r0, r0, c3\n";
+  Ref<VertexShader> vs;
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreateVertexShader(vs_text, &vs), core::kOk);
+  ASSERT_EQ(device->CreatePixelShader(ps_text, &ps), core::kOk);
+  Ref<PixelShader> broken;
+  EXPECT_NE(device->CreatePixelShader("ps_1_4\nnot an instruction\n", &broken), core::kOk);
+  EXPECT_FALSE(broken);
+
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                    {0, 12, DeclType::Float2, 0, DeclUsage::TexCoord, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+
+  // Stage 0: black left half, red right half. Stage 1: one colour whose red
+  // (0.5) becomes u = 0.5 * 1 + 0.25 = 0.75: the dependent read lands on red.
+  auto picture = MakeTexture(4, 4, [](std::uint32_t x, auto) { return x < 2 ? 0xFF000000u : 0xFFFF0000u; });
+  auto noise = MakeTexture(4, 4, [](auto, auto) { return 0xFF804000u; });
+  const core::Matrix wvp = core::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}) *
+                           core::OrthoOffCenterLH(0, kSize, kSize, 0, -5000, 5000);
+  const core::Matrix t = core::Transpose(wvp);
+  device->SetVertexShaderConstantF(4, &t.m[0][0], 4);
+  const float vs_consts[] = {0.5f, 0.5f, 0, 0};  // c11: offset of the second set
+  device->SetVertexShaderConstantF(11, vs_consts, 1);
+  const float tiling[] = {0, 0, 0, 0};  // c14: the second set ignores the quad's uv
+  device->SetVertexShaderConstantF(14, tiling, 1);
+  const float ps_consts[] = {1, 1, 0, 0,   0.25f, 0, 0, 0,   0.5f, 1, 1, 1};  // c1, c2, c3
+  device->SetPixelShaderConstantF(1, ps_consts, 3);
+
+  const TexVertex v[4] = {{0, kSize, 0, 0, 1}, {0, 0, 0, 0, 0}, {kSize, kSize, 0, 1, 1}, {kSize, 0, 0, 1, 0}};
+  auto vb = Quad(v, sizeof(TexVertex), 0);
+  device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+  for (std::uint32_t s = 0; s < 2; ++s) {
+    device->SetSamplerState(s, SamplerState::MinFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+    device->SetSamplerState(s, SamplerState::MagFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+  }
+  device->SetTexture(0, picture.Get());
+  device->SetTexture(1, noise.Get());
+  device->SetVertexDeclaration(decl.Get());
+  device->SetVertexShader(vs.Get());
+  device->SetPixelShader(ps.Get());
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(10, 10, {128, 0, 0}, 4, "red read through the noise, halved by c3");
+  ExpectPixel(54, 54, {128, 0, 0}, 4, "same everywhere");
+
+  // Changing the constants changes the picture: u = 0.5 * 0.5 + 0 = 0.25
+  // reads black.
+  const float half_no_offset[] = {0.5f, 0.5f, 0, 0,   0, 0, 0, 0};  // c1, c2
+  device->SetPixelShaderConstantF(1, half_no_offset, 2);
+  device->SetVertexShader(vs.Get());
+  device->SetPixelShader(ps.Get());
+  device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+  device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  device->SetTexture(0, nullptr);
+  device->SetTexture(1, nullptr);
+  ExpectPixel(32, 32, {0, 0, 0}, 4, "u = 0.25 lands on black");
+}
+
+TEST_F(DrawTest, BumpEnvironmentMappingWithADynamicV8U8Texture) {
+  struct Case {
+    const char* what;
+    std::int8_t du;
+    Rgb want;
+  } cases[] = {
+      {"no displacement reads the black left half", 0, {0, 0, 0}},
+      {"du = 0.5 moves the read into the white right half", 64, {255, 255, 255}},
+  };
+  // Stage 1: black left half, white right half, clamped.
+  auto picture = MakeTexture(4, 1, [](std::uint32_t x, auto) { return x < 2 ? 0xFF000000u : 0xFFFFFFFFu; });
+  for (const auto& c : cases) {
+    Ref<Texture> bump;
+    ASSERT_EQ(device->CreateTexture(8, 8, 1, Usage::Dynamic, Format::V8U8, Pool::Default, &bump), core::kOk);
+    LockedRect r;
+    ASSERT_EQ(bump->LockRect(0, &r, LockFlags::Discard), core::kOk);
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) {
+        auto* texel = static_cast<std::int8_t*>(r.bits) + y * r.pitch + 2 * x;
+        texel[0] = c.du;  // U
+        texel[1] = 0;     // V
+      }
+    bump->UnlockRect(0);
+
+    struct BumpVertex {
+      float x, y, z, rhw, u0, v0, u1, v1;
+    };
+    const BumpVertex v[4] = {{0, kSize, 0, 1, 0, 1, 0.25f, 0.5f},
+                             {0, 0, 0, 1, 0, 0, 0.25f, 0.5f},
+                             {kSize, kSize, 0, 1, 1, 1, 0.25f, 0.5f},
+                             {kSize, 0, 0, 1, 1, 0, 0.25f, 0.5f}};
+    auto vb = Quad(v, sizeof(BumpVertex), Fvf::XYZRHW | Fvf::Tex2);
+    device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+    device->SetTexture(0, bump.Get());
+    device->SetTexture(1, picture.Get());
+    auto f = [](float x) {
+      std::uint32_t u;
+      std::memcpy(&u, &x, 4);
+      return u;
+    };
+    device->SetTextureStageState(0, TextureStageState::BumpEnvMat00, f(1.0f));
+    device->SetTextureStageState(0, TextureStageState::BumpEnvMat01, f(0.0f));
+    device->SetTextureStageState(0, TextureStageState::BumpEnvMat10, f(0.0f));
+    device->SetTextureStageState(0, TextureStageState::BumpEnvMat11, f(1.0f));
+    device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::BumpEnvMap));
+    device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    device->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Current);
+    device->SetTextureStageState(0, TextureStageState::TexCoordIndex, 0);
+    device->SetTextureStageState(1, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+    device->SetTextureStageState(1, TextureStageState::ColorArg1, TextureArg::Texture);
+    device->SetTextureStageState(1, TextureStageState::TexCoordIndex, 1);
+    for (std::uint32_t s = 0; s < 2; ++s) {
+      device->SetSamplerState(s, SamplerState::AddressU, static_cast<std::uint32_t>(TextureAddress::Clamp));
+      device->SetSamplerState(s, SamplerState::AddressV, static_cast<std::uint32_t>(TextureAddress::Clamp));
+      device->SetSamplerState(s, SamplerState::MinFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+      device->SetSamplerState(s, SamplerState::MagFilter, static_cast<std::uint32_t>(TextureFilter::Point));
+    }
+    device->SetFVF(Fvf::XYZRHW | Fvf::Tex2);
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(BumpVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    ExpectPixel(32, 32, c.want, 8, c.what);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    device->SetTextureStageState(1, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::Disable));
+  }
+}
+
+}  // namespace
+}  // namespace gfx::test
