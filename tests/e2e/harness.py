@@ -40,10 +40,11 @@ class Saver:
             return None
 
     def frame_rates(self, path):
-        """The frame rates written to the frame log so far."""
+        """The frame rates written to the frame log so far (each line: the
+        rate, then the number of device units)."""
         try:
             with open(path) as f:
-                return [float(line) for line in f if line.strip()]
+                return [float(line.split()[0]) for line in f if line.strip()]
         except FileNotFoundError:
             return []
 

@@ -100,6 +100,8 @@ CD3DScreensaver::CD3DScreensaver() { instance_object_ = this; }
 
 CD3DScreensaver::~CD3DScreensaver() {
   if (frame_log_) std::fclose(frame_log_);
+  ReleaseDirect3D();
+  if (d3d9_module_) FreeLibrary(d3d9_module_);
   if (instance_object_ == this) instance_object_ = nullptr;
 }
 
@@ -675,8 +677,8 @@ double CD3DScreensaver::ClockSeconds() {
 }
 
 void CD3DScreensaver::OpenFrameLog() {
-  // A developer's switch: GLIMMER_FRAME_LOG names a file that receives the
-  // measured frame rate once a second.
+  // A developer's switch: GLIMMER_FRAME_LOG names a file that receives, once
+  // a second, the measured frame rate and the number of device units.
   wchar_t path[MAX_PATH];
   const DWORD n = GetEnvironmentVariableW(L"GLIMMER_FRAME_LOG", path, MAX_PATH);
   if (n > 0 && n < MAX_PATH) frame_log_ = _wfopen(path, L"w");
@@ -826,7 +828,7 @@ void CD3DScreensaver::MeasureFrameRate() {
   const std::wstring label = std::to_wstring(static_cast<int>(frame_rate_ + 0.5f)) + L" fps";
   for (DeviceUnit& unit : units_) unit.frame_rate_label = label;
   if (frame_log_) {
-    std::fprintf(frame_log_, "%.2f\n", frame_rate_);
+    std::fprintf(frame_log_, "%.2f %zu\n", frame_rate_, units_.size());
     std::fflush(frame_log_);
   }
 }
