@@ -11,6 +11,8 @@ from harness import (SCREEN, TITLE, ParentWindow, Saver, Screenshot, click, clos
                      win32_windows)
 
 WM_MOUSEMOVE = 0x0200
+WM_SYSCOMMAND, SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE = 0x0112, 0xF060, 0xF040, 0xF050, 0xF140
+WM_POWERBROADCAST, PBT_APMSUSPEND = 0x0218, 4
 NO_D3D9 = "d3d9=d"
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 
@@ -42,6 +44,16 @@ class FullScreen(unittest.TestCase):
                 started(saver)
                 action()
                 self.assertEqual(saver.wait(1.0), 0)
+
+    def test_system_commands_are_swallowed_and_suspend_ends(self):
+        with Saver("/s") as saver:
+            started(saver)
+            for command in (SC_CLOSE, SC_NEXTWINDOW, SC_PREVWINDOW, SC_SCREENSAVE):
+                post_message(WM_SYSCOMMAND, command, 0)
+            self.assertIsNone(saver.wait(1.0), "a system command ended the saver")
+            self.assertEqual(len(win32_windows()), 1)
+            post_message(WM_POWERBROADCAST, PBT_APMSUSPEND, 0)
+            self.assertEqual(saver.wait(2.0), 0)
 
     def test_the_sixth_mouse_move_ends(self):
         move_mouse(500, 500)

@@ -408,7 +408,7 @@ LRESULT CD3DScreensaver::HandleWindowMessage(HWND window, UINT message, WPARAM w
       }
       break;
     case WM_POWERBROADCAST:
-      if (wparam == PBT_APMQUERYSUSPEND) EndOnInput();
+      if (wparam == PBT_APMSUSPEND) EndOnInput();
       break;
     case WM_TIMER:
       waiting_for_preview_start_ = false;
