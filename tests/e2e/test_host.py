@@ -114,6 +114,13 @@ class Preview(unittest.TestCase):
                 parent.destroy()
                 self.assertEqual(saver.wait(5), 0)
 
+    def test_error_mode_runs_until_the_parent_goes(self):
+        with ParentWindow(200, 150) as parent, Saver("/p", str(parent.hwnd), dll_overrides=NO_D3D9) as saver:
+            self.assertTrue(wait_until(lambda: any(c["text"] == TITLE for c in parent.children()), 15))
+            self.assertIsNone(saver.wait(2.0), "the preview in error mode ended by itself")
+            parent.destroy()
+            self.assertEqual(saver.wait(5), 0)
+
     def test_without_a_parent_ends_instead_of_running_unseen(self):
         for args in (("/p",), ("/p", "0")):
             with self.subTest(args=args), Saver(*args) as saver:
