@@ -96,6 +96,20 @@ TEST(Adapters, DevicesTheApplicationRefusesLeaveNothingUsable) {
   EXPECT_TRUE(saver.adapters()[0].record.device_types.empty());
 }
 
+TEST(Adapters, ApplicationNeedsBumpMappingAndV8U8) {
+  TestSaver saver;
+  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+  ASSERT_FALSE(saver.adapters().empty());
+  const D3DCAPS9 caps = saver.adapters()[0].caps[0];
+  const auto format = static_cast<D3DFORMAT>(saver.adapters()[0].record.desktop.format);
+  EXPECT_EQ(saver.AcceptDevice(caps, D3DCREATE_HARDWARE_VERTEXPROCESSING, format), S_OK);
+  D3DCAPS9 no_bump = caps;
+  no_bump.TextureOpCaps &= ~D3DTEXOPCAPS_BUMPENVMAP;
+  EXPECT_EQ(saver.AcceptDevice(no_bump, D3DCREATE_HARDWARE_VERTEXPROCESSING, format), E_FAIL);
+  // An adapter format no texture can be made for.
+  EXPECT_EQ(saver.AcceptDevice(caps, D3DCREATE_HARDWARE_VERTEXPROCESSING, D3DFMT_UNKNOWN), E_FAIL);
+}
+
 TEST(FullScreenUnit, FallsBackToASmallerModeAndStoresIt) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\GlimmerTests");
   TestSaver saver;
