@@ -24,8 +24,12 @@ def _env(dll_overrides=None):
 class Saver:
     """One run of glimmersaver.scr with the given switches."""
 
-    def __init__(self, *args, dll_overrides=None):
-        self.proc = subprocess.Popen(["wine", SCR, *args], env=_env(dll_overrides),
+    def __init__(self, *args, dll_overrides=None, frame_log=None):
+        env = _env(dll_overrides)
+        if frame_log:
+            # The saver writes its frame rate to this file once a second.
+            env["GLIMMER_FRAME_LOG"] = "Z:" + os.path.abspath(frame_log).replace("/", "\\")
+        self.proc = subprocess.Popen(["wine", SCR, *args], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait(self, timeout):
@@ -34,6 +38,15 @@ class Saver:
             return self.proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
             return None
+
+    def frame_rates(self, path):
+        """The frame rates written to the frame log so far (each line: the
+        rate, then the number of device units)."""
+        try:
+            with open(path) as f:
+                return [float(line.split()[0]) for line in f if line.strip()]
+        except FileNotFoundError:
+            return []
 
     def close(self):
         """Asks the saver to close its windows, then makes sure it is gone."""
@@ -100,3 +113,142 @@ class Screenshot:
     def save(self, path):
         with open(path, "wb") as f:
             f.write(b"P6\n%d %d\n255\n" % (self.width, self.height) + self.pixels)
+
+
+# --- Win32 view of the windows, input and the error box ---------------------
+
+HELPER = os.path.join(BUILD, "win", "e2e_helper.exe")
+SCREEN = (1920, 1080)
+
+
+def helper(*args):
+    """Runs the test helper program; its standard output."""
+    return subprocess.run(["wine", HELPER, *map(str, args)], env=_env(), capture_output=True,
+                          text=True, timeout=60).stdout
+
+
+def _parse_window_lines(text):
+    windows = []
+    for line in text.splitlines():
+        if line.startswith("  text="):
+            windows[-1]["children"].append({"text": line[len("  text="):]})
+        elif line.startswith("  hwnd="):
+            windows[-1]["children"][-1].update(_fields(line))
+        elif line.startswith("hwnd="):
+            windows.append(dict(_fields(line), children=[]))
+    return windows
+
+
+def _fields(line):
+    values = dict(item.split("=", 1) for item in line.split())
+    w, h = values.pop("client").split("x")
+    out = {k: int(v) for k, v in values.items()}
+    out["client"] = (int(w), int(h))
+    return out
+
+
+def win32_windows(title=TITLE):
+    """The top-level windows titled title, as Win32 sees them: dicts with
+    hwnd, topmost, caption, child, visible, x, y, client (w, h) and children
+    (dicts with text and the same fields)."""
+    return _parse_window_lines(helper("windows", title))
+
+
+def post_message(message, wparam, lparam, title=TITLE):
+    helper("post", title, message, wparam, lparam)
+
+
+def close_window(title=TITLE):
+    helper("close", title)
+
+
+class ParentWindow:
+    """A top-level window with a white client area of the given size at
+    (100, 100), made by the helper program, to host a preview."""
+
+    def __init__(self, width=200, height=150):
+        self.proc = subprocess.Popen(["wine", HELPER, "parent", str(width), str(height)], env=_env(),
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        self.hwnd = int(self.proc.stdout.readline())
+
+    def children(self):
+        """The parent's child windows: dicts with text and the fields of
+        win32_windows."""
+        self.proc.stdin.write("children\n")
+        self.proc.stdin.flush()
+        lines = []
+        for line in self.proc.stdout:
+            if line.strip() == "end":
+                break
+            lines.append(line)
+        return _children_of(lines)
+
+    def destroy(self):
+        if self.proc.poll() is None:
+            self.proc.stdin.write("destroy\n")
+            self.proc.stdin.flush()
+            self.proc.wait(timeout=20)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            self.destroy()
+        except Exception:
+            self.proc.kill()
+
+
+def _children_of(lines):
+    children = []
+    for line in lines:
+        if line.startswith("  text="):
+            children.append({"text": line[len("  text="):].rstrip("\n")})
+        elif line.startswith("  hwnd="):
+            children[-1].update(_fields(line.strip()))
+    return children
+
+
+def move_mouse(x, y):
+    subprocess.run(["xdotool", "mousemove", str(x), str(y)], check=True)
+
+
+def press_key(key="a"):
+    subprocess.run(["xdotool", "key", key], check=True)
+
+
+def click(button=1):
+    subprocess.run(["xdotool", "click", str(button)], check=True)
+
+
+def wait_until(predicate, timeout, step=0.1):
+    """Polls predicate until it is true or timeout seconds have passed."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        if predicate():
+            return True
+        time.sleep(step)
+    return predicate()
+
+
+def find_box(shot, colour=(255, 255, 255), region=None):
+    """Bounding rectangle (left, top, right, bottom) of the pixels of one
+    colour in the screenshot (or in region), or None."""
+    x0, y0, x1, y1 = region or (0, 0, shot.width, shot.height)
+    rows = [y for y in range(y0, y1, 2)
+            if colour in (shot.pixel(x, y) for x in range(x0, x1, 4))]
+    if not rows:
+        return None
+    top, bottom = rows[0], rows[-1]
+    # Refine to exact edges around the coarse scan.
+    while top > y0 and _row_has(shot, top - 1, x0, x1, colour):
+        top -= 1
+    while bottom + 1 < y1 and _row_has(shot, bottom + 1, x0, x1, colour):
+        bottom += 1
+    cols = [x for x in range(x0, x1) if shot.pixel(x, (top + bottom) // 2) == colour]
+    return (cols[0], top, cols[-1] + 1, bottom + 1) if cols else None
+
+
+def _row_has(shot, y, x0, x1, colour):
+    return any(shot.pixel(x, y) == colour for x in range(x0, x1, 2))

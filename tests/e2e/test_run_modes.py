@@ -2,7 +2,7 @@
 
 import unittest
 
-from harness import Saver, Screenshot, find_windows, window_geometry
+from harness import Saver, Screenshot, find_windows, wait_until, window_geometry
 
 
 class RunModes(unittest.TestCase):
@@ -14,7 +14,8 @@ class RunModes(unittest.TestCase):
             self.assertEqual((w, h), (600, 400))
             shot = Screenshot()
             self.assertEqual((shot.width, shot.height), (1920, 1080))
-            self.assertEqual(shot.pixel(x + w // 2, y + h // 2), (0, 0, 0))
+            # The window is drawn once its device has started.
+            self.assertTrue(wait_until(lambda: Screenshot().pixel(x + w // 2, y + h // 2) == (0, 0, 0), 10))
             self.assertIsNone(saver.wait(0.5), "the test window ended by itself")
 
     def test_setup_only_modes_exit_without_a_window(self):

@@ -1,0 +1,72 @@
+#include "host/device_units.h"
+
+namespace host {
+
+void StartUnitResources(std::span<UnitState> units, UnitSteps& steps) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    steps.SelectUnit(i);
+    bool ok = core::Succeeded(steps.CreateDeviceResources());
+    if (ok) {
+      units[i].resources_created = true;
+      ok = core::Succeeded(steps.RecreateVolatileResources());
+      if (ok) units[i].volatile_resources = true;
+    }
+    if (!ok) steps.EnterErrorMode(core::kErrDeviceResources);
+  }
+}
+
+FrameOutcome RunUnitsFrame(std::span<UnitState> units, bool windowed, UnitSteps& steps) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    UnitState& unit = units[i];
+    steps.SelectUnit(i);
+    if (unit.has_device) {
+      switch (steps.TestDevice(i)) {
+        case DeviceStatus::Lost:
+          return FrameOutcome::SkippedLost;
+        case DeviceStatus::NotReset: {
+          if (windowed) steps.RefreshDesktopMode(i);
+          if (unit.volatile_resources) {
+            steps.ReleaseVolatileResources();
+            unit.volatile_resources = false;
+          }
+          if (core::Succeeded(steps.ResetDevice(i)) &&
+              core::Succeeded(steps.RecreateVolatileResources())) {
+            unit.volatile_resources = true;
+          } else {
+            steps.EnterErrorMode(core::kOk);
+          }
+          break;
+        }
+        case DeviceStatus::Usable:
+          break;
+      }
+    }
+    steps.DrawFrame();
+  }
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    steps.SelectUnit(i);
+    steps.Present(i);
+  }
+  return FrameOutcome::Presented;
+}
+
+void StopUnits(std::span<UnitState> units, UnitSteps& steps) {
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    UnitState& unit = units[i];
+    steps.SelectUnit(i);
+    if (unit.volatile_resources) {
+      steps.ReleaseVolatileResources();
+      unit.volatile_resources = false;
+    }
+    if (unit.resources_created) {
+      steps.DestroyDeviceResources();
+      unit.resources_created = false;
+    }
+    if (unit.has_device) {
+      steps.ReleaseDevice(i);
+      unit.has_device = false;
+    }
+  }
+}
+
+}  // namespace host
