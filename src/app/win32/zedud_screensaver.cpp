@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include "gfx/current_device.h"
+#include "gfx/d3d9/d3d9_device.h"
+
 namespace app {
 
 namespace {
@@ -21,7 +24,25 @@ CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) 
 CZedudScreensaver::~CZedudScreensaver() = default;
 
 void CZedudScreensaver::SelectDevice(std::size_t unit_index) {
-  if (unit_index < kSceneSlotCount) current_slot_ = unit_index;
+  if (unit_index >= kSceneSlotCount) return;
+  current_slot_ = unit_index;
+  gfx::SetCurrentDevice((*slots_)[current_slot_].device.Get());
+}
+
+HRESULT CZedudScreensaver::CreateDeviceResources() {
+  SceneSlot& slot = (*slots_)[current_slot_];
+  slot.device = current_device() ? gfx::d3d9::WrapDevice(current_device()) : nullptr;
+  gfx::SetCurrentDevice(slot.device.Get());
+  return slot.device ? S_OK : E_FAIL;
+}
+
+// Runs before the host releases the unit's device, so the slot's reference
+// is gone by then.
+HRESULT CZedudScreensaver::DestroyDeviceResources() {
+  SceneSlot& slot = (*slots_)[current_slot_];
+  if (gfx::CurrentDevice() == slot.device.Get()) gfx::SetCurrentDevice(nullptr);
+  slot.device = nullptr;
+  return S_OK;
 }
 
 HRESULT CZedudScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT adapter_format) {
@@ -34,10 +55,10 @@ HRESULT CZedudScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT a
 }
 
 HRESULT CZedudScreensaver::DrawFrame() {
-  IDirect3DDevice9* device = current_device();
+  gfx::Device* device = gfx::CurrentDevice();
   if (!device) return S_OK;
-  if (SUCCEEDED(device->BeginScene())) {
-    device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 0), 1.0f, 0);
+  if (core::Succeeded(device->BeginScene())) {
+    device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
     device->EndScene();
   }
   return S_OK;

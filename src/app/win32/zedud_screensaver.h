@@ -20,10 +20,14 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   void SelectDevice(std::size_t unit_index) override;
   // Devices must offer bump-environment mapping and V8U8 textures.
   HRESULT AcceptDevice(const D3DCAPS9& caps, DWORD behavior, D3DFORMAT adapter_format) override;
+  // The selected unit's device becomes its slot's drawing device.
+  HRESULT CreateDeviceResources() override;
+  HRESULT DestroyDeviceResources() override;
   // Until the scene slots draw, every unit's frame is a black back buffer.
   HRESULT DrawFrame() override;
 
   std::size_t current_slot() const { return current_slot_; }
+  SceneSlot& slot(std::size_t index) { return (*slots_)[index]; }
 
   // Destroys the scene slots (the process entry does this before it returns).
   void DestroySlots() { slots_.reset(); }
