@@ -80,3 +80,43 @@ TEST(ResourceKeys, LibraryNamesEndInDllWithoutRegardToCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImageLinks, UndoControlIsFirstAndOnlySetKeyNotifies) {
+  DS_ImageFileLink link(ResourceKey::FromLibrary(u"shared_assets.dll", 62));
+  ASSERT_FALSE(link.Controls().empty());
+  EXPECT_EQ(link.Controls().front(), &link.undo);
+  EXPECT_EQ(link.undo.shadow, ResourceKey(u"shared_assets.dll", 62));
+
+  // Reading stores the key directly: no control is told.
+  Bytes b;
+  b.str(u"C:\\a.png").i64(7);
+  ResourceBuffer buffer(b.data());
+  DS_IOF_R<ResourceBuffer> r(&buffer);
+  ReadFileLink(r, link);
+  EXPECT_EQ(link.key, ResourceKey(u"C:\\a.png", 7));
+  EXPECT_EQ(link.undo.shadow, ResourceKey(u"shared_assets.dll", 62));
+
+  link.SetKey(ResourceKey(u"C:\\b.png", 8));
+  EXPECT_EQ(link.undo.shadow, ResourceKey(u"C:\\b.png", 8));
+
+  // A copy has the key and a fresh undo control of its own.
+  DS_ImageFileLink copy = link;
+  EXPECT_EQ(copy.key, link.key);
+  ASSERT_EQ(copy.Controls().size(), 1u);
+  EXPECT_EQ(copy.Controls().front(), &copy.undo);
+  EXPECT_EQ(copy.undo.param, &copy);
+}
+
+TEST(ImageLinks, UndoStepsBackToTheRecordedKey) {
+  DS_ImageFileLink link(ResourceKey(u"a", 1));
+  link.undo.Record();
+  link.SetKey(ResourceKey(u"b", 2));
+  link.undo.StepBack();
+  EXPECT_EQ(link.key, ResourceKey(u"a", 1));
+  link.undo.StepForward();
+  EXPECT_EQ(link.key, ResourceKey(u"b", 2));
+}
+
+}  // namespace
