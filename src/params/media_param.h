@@ -9,17 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "document/archive.h"
+
 namespace params {
 
 class MediaControl;
 class UndoCtrl;
 
 // Two 32-bit integers, as the document stores a point.
-struct tagPOINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const tagPOINT&, const tagPOINT&) = default;
-};
+using tagPOINT = ::Point;
 
 using ds_string = std::u16string;
 
