@@ -189,6 +189,7 @@ class FieldReader : public FieldIO {
   // Makes the next Level() take this header instead of reading one: the
   // header of a polymorphic object is read before its class is known.
   void SetPendingHeader(std::u16string class_name, std::int32_t version);
+  bool HasPendingHeader() const { return pending_; }
 
  protected:
   DS_IOF_Virtual& ar_;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 namespace {
 std::atomic<std::int64_t> generated_stamps{0};
@@ -48,6 +49,57 @@ void TransferKey(FieldIO& io, ResourceKey& key) {
 }
 
 DS_FileLink3::~DS_FileLink3() = default;
+
+void DS_FileLink3::SetKey(const ResourceKey& k) {
+  if (k == key) return;
+  key = k;
+  NotifyChanged(nullptr);
+}
+
+void DS_ImageFileLink::AttachUndo() {
+  undo.param = this;
+  AddControl(&undo);
+  undo.shadow = key;
+}
+
+UndoImage::~UndoImage() {
+  // Embedded in its link: it leaves the list before the parameter part dies.
+  if (param) param->RemoveControl(this);
+}
+
+void UndoImage::OnParamChanged(params::MediaControl*) {
+  if (param) shadow = param->key;
+}
+
+void UndoImage::StoreShadow() {
+  if (param && !(shadow == param->key)) {
+    param->key = shadow;
+    param->NotifyChanged(this);
+  }
+}
+
+void UndoImage::StepBack() {
+  if (position_ < history_.size()) {
+    std::swap(shadow, history_[position_]);
+    ++position_;
+  }
+  StoreShadow();
+}
+
+void UndoImage::StepForward() {
+  if (position_ > 0) {
+    --position_;
+    std::swap(shadow, history_[position_]);
+  }
+  StoreShadow();
+}
+
+void UndoImage::Record() {
+  history_.erase(history_.begin(), history_.begin() + static_cast<std::ptrdiff_t>(position_));
+  history_.insert(history_.begin(), shadow);
+  if (history_.size() > kMaxEntries) history_.pop_back();
+  position_ = 0;
+}
 
 void DS_FileLink3::Transfer(FieldIO& io, const char* name) {
   io.BeginGroup(name);

@@ -14,8 +14,12 @@
 #include <cstdint>
 #include <string>
 
+#include <cstddef>
+#include <vector>
+
 #include "document/archive.h"
 #include "document/field_io.h"
+#include "params/media_param.h"
 
 // The key of a file link and of the resource manager's tables. Three forms,
 // distinguished only by how the key was made:
@@ -53,19 +57,22 @@ struct ResourceKey {
 // Transfers a key as its stored pair (a string "name", an int64 "stamp").
 void TransferKey(FieldIO& io, ResourceKey& key);
 
-// The base of every file link. (In the stored format a link is a media
-// parameter; the parameter part holds only attached controls and stores
-// nothing.)
-class DS_FileLink3 {
+// The base of every file link: a media parameter whose value is its key.
+// The parameter part holds only attached controls and stores nothing.
+// Copying a link copies the key; the copy has its own, empty control list.
+class DS_FileLink3 : public params::MediaParam {
  public:
   DS_FileLink3() = default;
   explicit DS_FileLink3(ResourceKey k) : key(std::move(k)) {}
-  DS_FileLink3(const DS_FileLink3&) = default;
-  DS_FileLink3& operator=(const DS_FileLink3&) = default;
-  virtual ~DS_FileLink3();
+  DS_FileLink3(const DS_FileLink3& other) : params::MediaParam(other), key(other.key) {}
+  DS_FileLink3& operator=(const DS_FileLink3& other) {
+    key = other.key;
+    return *this;
+  }
+  ~DS_FileLink3() override;
 
-  // An editing hook of the authoring tool; changes nothing here.
-  virtual void Edit() {}
+  // Sets the key and notifies the attached controls, only if it changes.
+  void SetKey(const ResourceKey& k);
 
   // The stored form, as a JSON group called name.
   void Transfer(FieldIO& io, const char* name);
@@ -73,12 +80,50 @@ class DS_FileLink3 {
   ResourceKey key;
 };
 
+class DS_ImageFileLink;
+
+// The undo history of an image link (the authoring tool's; here only
+// OnParamChanged runs): the same operations as UndoCtrlT over keys.
+class UndoImage final : public params::UndoCtrl {
+ public:
+  static constexpr std::size_t kMaxEntries = 20;
+  ~UndoImage() override;
+
+  void Detach() override { param = nullptr; }
+  void OnParamChanged(params::MediaControl* source) override;
+  void StepBack() override;
+  void StepForward() override;
+  void Record() override;
+
+  const std::vector<ResourceKey>& History() const { return history_; }
+  std::size_t Position() const { return position_; }
+
+  ResourceKey shadow;
+  DS_ImageFileLink* param = nullptr;
+
+ private:
+  void StoreShadow();
+  std::vector<ResourceKey> history_;
+  std::size_t position_ = 0;
+};
+
 // An image or animated image (resolved by the manager's GetImageSet, or
-// LoadImageSetFromLibrary where the owner asks for a packaged set).
+// LoadImageSetFromLibrary where the owner asks for a packaged set). Its undo
+// control is attached to itself as its first control.
 class DS_ImageFileLink : public DS_FileLink3 {
  public:
-  using DS_FileLink3::DS_FileLink3;
-  void Edit() override {}
+  DS_ImageFileLink() { AttachUndo(); }
+  explicit DS_ImageFileLink(ResourceKey k) : DS_FileLink3(std::move(k)) { AttachUndo(); }
+  DS_ImageFileLink(const DS_ImageFileLink& other) : DS_FileLink3(other) { AttachUndo(); }
+  DS_ImageFileLink& operator=(const DS_ImageFileLink& other) {
+    DS_FileLink3::operator=(other);
+    return *this;
+  }
+
+  UndoImage undo;
+
+ private:
+  void AttachUndo();
 };
 
 // A mesh in the DirectX mesh format (GetMesh).
