@@ -12,8 +12,9 @@ void FieldIO::Nested(const char* name, DS_IOF_Item& item) {
   EndGroup();
 }
 
-void ThrowWrongFamily(const DS_IOF_Item& item, const char* family) {
-  throw DocumentError(0, std::string("object of class ") + typeid(item).name() + " is not a " + family);
+void ThrowWrongFamily(const FieldIO& io, const DS_IOF_Item& item, const char* family) {
+  // Only a class registered in the wrong registry gets here.
+  throw DocumentError(io.Offset(), std::string("object of class ") + typeid(item).name() + " is not a " + family);
 }
 
 void ThrowNullChild(const char* name) {

@@ -91,6 +91,10 @@ class FieldIO {
   virtual std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) = 0;
   virtual void WriteObject(const char* name, DS_IOF_Item& item) = 0;
 
+  // The byte offset in the stored form, for error reports (0 where there is
+  // no byte stream, as in JSON).
+  virtual std::size_t Offset() const { return 0; }
+
   // A non-polymorphic stored object that its owner reads directly (its class
   // header is read and ignored, e.g. an audio file of the slide show): a
   // group whose Levels belong to that object.
@@ -128,7 +132,7 @@ void Array(FieldIO& io, const char* name, std::vector<T>& items, std::size_t min
 
 // Reports a child whose class exists but is not an F (registered in the wrong
 // registry); defined in field_io.cpp.
-[[noreturn]] void ThrowWrongFamily(const DS_IOF_Item& item, const char* family);
+[[noreturn]] void ThrowWrongFamily(const FieldIO& io, const DS_IOF_Item& item, const char* family);
 // Reports an attempt to write a missing child (std::logic_error).
 [[noreturn]] void ThrowNullChild(const char* name);
 
@@ -141,7 +145,7 @@ void Object(FieldIO& io, const char* name, std::unique_ptr<F>& object, const Cla
   if (io.Reading()) {
     std::unique_ptr<DS_IOF_Item> item = io.ReadObject(name, registry);
     F* typed = dynamic_cast<F*>(item.get());
-    if (typed == nullptr) ThrowWrongFamily(*item, typeid(F).name());
+    if (typed == nullptr) ThrowWrongFamily(io, *item, typeid(F).name());
     item.release();
     object.reset(typed);
   } else {
@@ -188,6 +192,7 @@ class FieldReader : public FieldIO {
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
   void WriteObject(const char* name, DS_IOF_Item& item) override;
 
+  std::size_t Offset() const override { return ar_.Offset(); }
   DS_IOF_Virtual& archive() { return ar_; }
 
   // Makes the next Level() take this header instead of reading one: the
@@ -231,6 +236,7 @@ class FieldWriter : public FieldIO {
   void EndArray() override {}
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
   void WriteObject(const char* name, DS_IOF_Item& item) override;
+  std::size_t Offset() const override { return ar_.Offset(); }
 
  private:
   DS_IOF_Virtual& ar_;

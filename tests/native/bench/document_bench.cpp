@@ -10,13 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include "alloc_counter.h"
 #include "document/scene_document.h"
 
 namespace {
 
-std::atomic<bool> counting{false};
-std::atomic<std::size_t> allocated_bytes{0};
-std::atomic<std::size_t> allocations{0};
 
 LibraryFile File(std::int32_t id, std::u16string library, std::size_t size, std::uint8_t fill, std::u16string name) {
   LibraryFile f;
@@ -87,19 +85,5 @@ void BM_MemcpyDocumentSize(benchmark::State& state) {
 BENCHMARK(BM_MemcpyDocumentSize)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) {
-    allocated_bytes += size;
-    ++allocations;
-  }
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();

@@ -132,3 +132,31 @@ TEST(StaticRegistration, ClassesOfALinkedClassLibraryAreRegistered) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Registries, AChildOfTheWrongFamilyFailsTheLoad) {
+  // A constructor class registered among the layers by mistake: the slide's
+  // layer slot cannot hold it.
+  Register(LightRegistry(), u"TestMisplaced", IOF_Virtual_ReaderT<StandInObjConstructor>::entry);
+  Bytes b;
+  b.str(u"DS_SlideContainer").i32(1).u32(0).str(u"TestMisplaced").i32(1).str(u"x").i32(0);
+  ResourceBuffer buffer(b.data());
+  DS_IOF_R<ResourceBuffer> r(&buffer);
+  try {
+    ReadSlide(r);
+    ADD_FAILURE() << "read";
+  } catch (const DocumentError& e) {
+    EXPECT_EQ(e.code(), 0x8200000Bu);
+    EXPECT_GT(e.offset(), 0u);
+  }
+  LightRegistry().Remove(u"TestMisplaced");
+}
+
+TEST_F(Registries, WritingAMissingChildIsALogicError) {
+  StandInSlide slide;  // no layer
+  DS_IOF_W w;
+  EXPECT_THROW(slide.WriteTo(w), std::logic_error);
+}
+
+}  // namespace
