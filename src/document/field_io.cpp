@@ -16,6 +16,10 @@ void ThrowWrongFamily(const DS_IOF_Item& item, const char* family) {
   throw DocumentError(0, std::string("object of class ") + typeid(item).name() + " is not a " + family);
 }
 
+void ThrowNullChild(const char* name) {
+  throw std::logic_error(std::string("cannot write the missing child object \"") + name + "\"");
+}
+
 // ---------------------------------------------------------------- reading
 
 void FieldReader::Int32(const char*, std::int32_t& v) { ar_.ReadInt32(v); }

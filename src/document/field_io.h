@@ -129,10 +129,13 @@ void Array(FieldIO& io, const char* name, std::vector<T>& items, std::size_t min
 // Reports a child whose class exists but is not an F (registered in the wrong
 // registry); defined in field_io.cpp.
 [[noreturn]] void ThrowWrongFamily(const DS_IOF_Item& item, const char* family);
+// Reports an attempt to write a missing child (std::logic_error).
+[[noreturn]] void ThrowNullChild(const char* name);
 
 // A polymorphic child of family F (DS_2D_Light, DS_SlideContainer,
-// DS_ABObj_Constructor, ...) named by a class registry. Writing a null
-// child is a programming error: containers keep null entries out.
+// DS_ABObj_Constructor, ...) named by a class registry. The stored form has
+// no way to say "none", so writing a null child is a programming error
+// (std::logic_error): containers keep null entries out.
 template <class F>
 void Object(FieldIO& io, const char* name, std::unique_ptr<F>& object, const ClassRegistry& registry) {
   if (io.Reading()) {
@@ -142,6 +145,7 @@ void Object(FieldIO& io, const char* name, std::unique_ptr<F>& object, const Cla
     item.release();
     object.reset(typed);
   } else {
+    if (!object) ThrowNullChild(name);
     io.WriteObject(name, *object);
   }
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/text.h"
 #include "document/registry.h"
 #include "document/scene_document.h"
 #include "layers/slide_show.h"
@@ -119,6 +120,55 @@ TEST(SceneClasses, EveryRegisteredClassRoundTripsInOneDocument) {
   EXPECT_EQ(loaded.resources->RawImages.size(), 3u);
   EXPECT_EQ(WriteSceneDocument(loaded), bytes);
   EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(scenetool::DumpDocument(bytes).dump()), "."), bytes);
+}
+
+// Captures the header of an object's most-derived level and stops.
+class FirstLevel : public FieldWriter {
+ public:
+  struct Done {};
+  FirstLevel() : FieldWriter(sink_) {}
+  void Level(std::u16string& name, std::int32_t&) override {
+    class_name = name;
+    throw Done{};
+  }
+  std::u16string class_name;
+
+ private:
+  DS_IOF_W sink_;
+};
+
+// The complete set of stored class names, by registry.
+TEST(SceneClasses, EveryNameOfTheTableIsRegistered) {
+  const std::vector<std::pair<ClassRegistry& (*)(), std::vector<std::u16string>>> table = {
+      {LightRegistry,
+       {u"DS_2D_Light", u"DS_FlameLight", u"DS_GlassBallLight", u"DS_MatrixCodeLight", u"FakeUndervater", u"FakeLake2D",
+        u"DS_WaterRingLight"}},
+      {SlideRegistry, {u"DS_SlideContainer"}},
+      {ConstructorRegistry,
+       {u"DS_GodRayConstructor", u"DS_SparkleConstructor", u"DS_FlowConstructor", u"DS_FishConstructor",
+        u"DS_GhostConstructor", u"DS_FogConstructor", u"DS_LightingConstructor", u"DS_GrassConstructor",
+        u"DS_RainConstructor", u"DS_StatObjConstructor", u"DS_FlowerConstructor", u"DS_BirdConstructor",
+        u"DS_DischargeConstructor", u"DS_ButterflyConstructor", u"DS_ClockConstructor", u"DS_BackgroundCopy",
+        u"DS_WavesFX", u"DS_LightFX", u"DS_PatternBrush", u"DS_PatternBrushC", u"DS_WaterFX", u"DS_MoveFX",
+        u"DS_3D_in_2D_array_Constructor"}},
+  };
+  for (const auto& [registry, names] : table) {
+    EXPECT_EQ(registry().entries().size(), names.size()) << registry().name();
+    for (const auto& name : names) {
+      const IOF_ItemFactory* entry = registry().Find(name);
+      EXPECT_NE(entry, nullptr) << registry().name() << " lacks " << core::Utf16ToUtf8(name);
+      if (entry == nullptr) continue;
+      // The registered name is the class's own most-derived stored name.
+      std::unique_ptr<DS_IOF_Item> item = entry->Create();
+      FirstLevel probe;
+      try {
+        item->Transfer(probe);
+      } catch (const FirstLevel::Done&) {
+      }
+      const std::u16string written = probe.class_name;
+      EXPECT_EQ(written, name);
+    }
+  }
 }
 
 class DocumentFixtures : public ::testing::TestWithParam<std::string> {};
