@@ -11,7 +11,7 @@ struct QuadVertex {
 };
 
 struct QuadSpec {
-  // The default spec: positions 0, z = 1, texture coordinates
+  // The default quad: positions 0, z = 1, texture coordinates
   // (0, 1), (0, 0), (1, 1), (1, 0).
   QuadVertex vertex[4] = {{0, 0, 1, 0, 1}, {0, 0, 1, 0, 0}, {0, 0, 1, 1, 1}, {0, 0, 1, 1, 0}};
 
