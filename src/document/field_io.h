@@ -95,9 +95,10 @@ class FieldIO {
   // no byte stream, as in JSON).
   virtual std::size_t Offset() const { return 0; }
 
-  // A non-polymorphic stored object that its owner reads directly (its class
-  // header is read and ignored, e.g. an audio file of the slide show): a
-  // group whose Levels belong to that object.
+  // A non-polymorphic stored object that its owner creates and reads
+  // directly (the root, the resource manager, an audio file of the slide
+  // show): a group whose Levels belong to that object. Its class header is
+  // read into the object's ClassHeader and not checked.
   void Nested(const char* name, DS_IOF_Item& item);
 };
 
@@ -112,20 +113,27 @@ void Group(FieldIO& io, const char* name, Body&& body) {
 // A stored count followed by its elements:
 //   Array(io, "slides_", slides_, kMinObjectBytes,
 //         [&](auto& slide) { Object(io, "", slide, SlideRegistry()); });
-// Reading replaces the vector's contents with count default-constructed
-// elements and lets element() fill each one.
+// Reading replaces the vector's contents: it appends count default-
+// constructed elements one by one, each filled by element() before the next
+// is made, so memory grows with what the document really holds, not with
+// the count it claims.
 template <class T, class Element>
 void Array(FieldIO& io, const char* name, std::vector<T>& items, std::size_t min_element_bytes, Element&& element) {
   std::int32_t count = static_cast<std::int32_t>(items.size());
   io.BeginArray(name, count, min_element_bytes);
   if (io.Reading()) {
     items.clear();
-    items.resize(static_cast<std::size_t>(count));
-  }
-  for (auto& item : items) {
-    io.BeginElement();
-    element(item);
-    io.EndElement();
+    for (std::int32_t i = 0; i < count; ++i) {
+      io.BeginElement();
+      element(items.emplace_back());
+      io.EndElement();
+    }
+  } else {
+    for (auto& item : items) {
+      io.BeginElement();
+      element(item);
+      io.EndElement();
+    }
   }
   io.EndArray();
 }
