@@ -90,3 +90,16 @@ function(glimmer_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# A library of stored scene classes that register themselves with the class
+# registries (document/registry.h) from static initialisers. A linker takes
+# an object file from a static library only when something refers to it, so
+# the classes are built into ${name}_objects and ${name} links it whole
+# (--whole-archive) into every program that links ${name}. Link ${name}, never
+# ${name}_objects.
+function(glimmer_class_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  glimmer_library(${name}_objects SOURCES ${ARG_SOURCES} LIBS ${ARG_LIBS})
+  add_library(${name} INTERFACE)
+  target_link_libraries(${name} INTERFACE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}_objects>")
+endfunction()

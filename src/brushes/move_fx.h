@@ -1,0 +1,35 @@
+#pragma once
+// Direction-based brushes: a direction given as an angle and an amount.
+// DS_MoveFX sways the masked picture back and forth along the direction.
+
+#include "brushes/fx_constructor.h"
+#include "core/math.h"
+#include "params/function_controls.h"
+
+class DS_DirectionBased : public DS_FX_Constructor {
+ public:
+  DS_DirectionBased();
+  void Transfer(FieldIO& io) override;
+
+  // direction = (cos t, sin t, 0, 0) with t = (360 - angle) degrees.
+  void UpdateDirection();
+
+  ClassHeader directionHeader{u"DS_DirectionBased", 1};
+  params::UINTSclaleTo<float> amount{0, 1.0f, 0.0f};  // length of the sway
+  params::MediaParamT<std::uint32_t> angle{0};         // degrees
+
+  core::Vec4 direction;
+
+ private:
+  params::ControlList controls;
+};
+
+class DS_MoveFX : public DS_DirectionBased {
+ public:
+  DS_MoveFX();
+  void Transfer(FieldIO& io) override;
+
+  ClassHeader moveHeader{u"DS_MoveFX", 1};
+  params::MediaParamT<std::int32_t> moveMode{0};  // 1: noise; otherwise sine
+  float moveOffset[2] = {0, 0};                   // runtime: the value sent as "Direction"
+};

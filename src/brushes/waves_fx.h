@@ -1,0 +1,28 @@
+#pragma once
+// The waves brush: waves run across the masked picture.
+
+#include "brushes/fx_constructor.h"
+#include "core/math.h"
+#include "params/function_controls.h"
+
+class DS_WavesFX : public DS_FX_Constructor {
+ public:
+  DS_WavesFX();
+  void Transfer(FieldIO& io) override;
+
+  // The direction of travel and the second direction from angle and
+  // oppositeWaves.
+  void UpdateDirection();
+
+  ClassHeader wavesHeader{u"DS_WavesFX", 1};
+  params::UINTSclaleTo<float> amplitude{50, 0.00025f, 0.0f};
+  params::UINTSclaleTo<float> wavelength{50, 0.0005f, 0.001f};
+  params::MediaParamT<std::uint32_t> angle{0};  // direction of travel, degrees
+  params::MediaParamT<std::int32_t> oppositeWaves{0};
+
+  core::Vec4 direction;
+  core::Vec4 directionN;
+
+ private:
+  params::ControlList controls;
+};

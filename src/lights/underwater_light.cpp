@@ -1,0 +1,28 @@
+#include "lights/underwater_light.h"
+
+#include "document/registry.h"
+
+namespace {
+const bool registered =
+    Register(LightRegistry(), u"FakeUndervater", IOF_Virtual_ReaderT_II<FakeUndervater, DS_2D_Light>::entry);
+}  // namespace
+
+FakeUndervater::FakeUndervater() = default;
+
+void FakeUndervater::Transfer(FieldIO& io) {
+  Header(io, undervaterHeader);
+  if (undervaterHeader.version == 1) {
+    io.UInt32("speed", legacySpeed);
+    if (io.Reading()) {
+      underwater.speed.SetValue(legacySpeed);
+      underwater.speed.SetValue(legacySpeed >> 1);
+    }
+  } else if (io.Reading()) {
+    DS_UnderwaterFX stored;
+    io.Nested("underwater", stored);
+    underwater.CopySettingsFrom(stored);
+  } else {
+    io.Nested("underwater", underwater);
+  }
+  DS_2D_Light::Transfer(io);
+}

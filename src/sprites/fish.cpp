@@ -1,0 +1,42 @@
+#include "sprites/fish.h"
+
+#include "document/registry.h"
+
+namespace {
+const bool fish_registered =
+    Register(ConstructorRegistry(), u"DS_FishConstructor", IOF_Virtual_ReaderT<DS_FishConstructor>::entry);
+const bool bird_registered =
+    Register(ConstructorRegistry(), u"DS_BirdConstructor", IOF_Virtual_ReaderT<DS_BirdConstructor>::entry);
+const bool ghost_registered =
+    Register(ConstructorRegistry(), u"DS_GhostConstructor", IOF_Virtual_ReaderT<DS_GhostConstructor>::entry);
+}  // namespace
+
+DS_FishConstructor::DS_FishConstructor() = default;
+
+void DS_FishConstructor::Transfer(FieldIO& io) {
+  Header(io, fishHeader);
+  io.Float("driftX", driftX);
+  io.Float("driftY", driftY);
+  DS_BaseSpriteProp::Transfer(io);
+}
+
+DS_BirdConstructor::DS_BirdConstructor() = default;
+
+void DS_BirdConstructor::Transfer(FieldIO& io) {
+  Header(io, birdHeader);
+  DS_FishConstructor::Transfer(io);
+}
+
+DS_GhostConstructor::DS_GhostConstructor() {
+  driftX = 50;
+  driftY = 50;
+  pulseSpeed = 0.66f;
+  transparency.SetValue(50);
+  minScale = 1;
+  maxScale = 1;
+}
+
+void DS_GhostConstructor::Transfer(FieldIO& io) {
+  Header(io, ghostHeader);
+  DS_FishConstructor::Transfer(io);
+}

@@ -1,0 +1,69 @@
+// The scenetool command line: dump, pack, and the report of a bad document.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int Shell(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+class ScenetoolCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("scenetool_cli_" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  const std::string tool_ = SCENETOOL_PATH;
+  const fs::path fixture_ = fs::path(GLIMMER_SOURCE_DIR) / "tests/fixtures/document/every_class.bin";
+  fs::path dir_;
+};
+
+TEST_F(ScenetoolCommand, PackOfDumpReproducesTheDocument) {
+  const fs::path json = dir_ / "doc.json";
+  const fs::path packed = dir_ / "doc.bin";
+  ASSERT_EQ(Shell(tool_ + " dump " + fixture_.string() + " > " + json.string()), 0);
+  EXPECT_NE(ReadText(json).find("\"class\": \"DS_SlideShow_Light\""), std::string::npos);
+  ASSERT_EQ(Shell(tool_ + " pack " + json.string() + " -o " + packed.string()), 0);
+  EXPECT_EQ(ReadText(packed), ReadText(fixture_));
+}
+
+TEST_F(ScenetoolCommand, ABadDocumentIsReportedOnStandardErrorWithExitCode1) {
+  const std::string bytes = ReadText(fixture_);
+  const fs::path cut = dir_ / "cut.bin";
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  const fs::path out = dir_ / "out.txt";
+  const fs::path err = dir_ / "err.txt";
+  EXPECT_EQ(Shell(tool_ + " dump " + cut.string() + " > " + out.string() + " 2> " + err.string()), 1);
+  EXPECT_EQ(ReadText(out), "");
+  const std::string message = ReadText(err);
+  EXPECT_NE(message.find("0x8200000B"), std::string::npos) << message;
+  EXPECT_NE(message.find("Could not load required media."), std::string::npos) << message;
+  EXPECT_NE(message.find("at byte offset "), std::string::npos) << message;
+}
+
+TEST_F(ScenetoolCommand, WrongArgumentsPrintUsage) {
+  EXPECT_EQ(Shell(tool_ + " dump 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(tool_ + " pack a.json b.bin 2> /dev/null"), 2);
+}
+
+}  // namespace
