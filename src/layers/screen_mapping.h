@@ -4,7 +4,7 @@
 // it to turn layout coordinates into picture pixels and to learn the view
 // size W x H that every object placement uses.
 
-#include "layers/quad_spec.h"
+#include "layers/quads.h"
 
 namespace layers {
 
