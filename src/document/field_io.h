@@ -83,6 +83,11 @@ class FieldIO {
   virtual void EndElement() = 0;
   virtual void EndArray() = 0;
 
+  // Bracket a base level that a record stores in the middle of its own level
+  // (see BaseLevel() below); only JSON sees the difference.
+  virtual void BeginBaseLevel() {}
+  virtual void EndBaseLevel() {}
+
   // Polymorphic child objects. Reading: the class header, the lookup of its
   // name in the registry (an unknown name stops the load with a DocumentError
   // that carries the name and offset), a default-constructed object of that
@@ -108,6 +113,16 @@ void Group(FieldIO& io, const char* name, Body&& body) {
   io.BeginGroup(name);
   body();
   io.EndGroup();
+}
+
+// Most levels end with their base level. One whose own fields continue after
+// it wraps the base level's transfer, so that those fields stay with it:
+//   BaseLevel(io, [&] { DS_ViewObjCtrl::Transfer(io); });
+template <class Body>
+void BaseLevel(FieldIO& io, Body&& body) {
+  io.BeginBaseLevel();
+  body();
+  io.EndBaseLevel();
 }
 
 // A stored count followed by its elements:

@@ -70,7 +70,8 @@ DS_BaseSpriteProp::~DS_BaseSpriteProp() = default;
 void DS_BaseSpriteProp::Transfer(FieldIO& io) {
   Header(io, spriteHeader);
   const std::int32_t version = spriteHeader.version;
-  DS_ViewObjCtrl::Transfer(io);
+  // The view level sits between this level's header and its fields.
+  BaseLevel(io, [&] { DS_ViewObjCtrl::Transfer(io); });
   UInt32Direct(io, "count", count);
   // Older files kept the speed here; it replaces the one the view level read.
   if (version < 3) UInt32Direct(io, "speed", speed);

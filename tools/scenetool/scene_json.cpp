@@ -121,6 +121,10 @@ class DumpReader final : public FieldReader {
   }
   void EndElement() override { frames_.pop_back(); }
   void EndArray() override { frames_.pop_back(); }
+  // The base level nests under a copy of the current frame; dropping the copy
+  // returns to the calling level.
+  void BeginBaseLevel() override { frames_.push_back(frames_.back()); }
+  void EndBaseLevel() override { frames_.pop_back(); }
 
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* n, const ClassRegistry& registry) override {
     Push(Slot(n) = Json::object());
@@ -241,6 +245,8 @@ class PackReader final : public FieldIO {
   }
   void EndElement() override { frames_.pop_back(); }
   void EndArray() override { frames_.pop_back(); }
+  void BeginBaseLevel() override { frames_.push_back(frames_.back()); }
+  void EndBaseLevel() override { frames_.pop_back(); }
 
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* n, const ClassRegistry& registry) override {
     const Json& j = Get(n);

@@ -122,6 +122,27 @@ TEST(SceneClasses, EveryRegisteredClassRoundTripsInOneDocument) {
   EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(scenetool::DumpDocument(bytes).dump()), "."), bytes);
 }
 
+TEST(SceneClasses, DumpKeepsEachFieldWithItsOwnLevel) {
+  // The sprite level stores its fields after its base (view) level; the dump
+  // still shows them at the sprite level, and pack puts them back there.
+  SceneDocument document = EveryClassDocument();
+  const std::vector<std::uint8_t> bytes = WriteSceneDocument(document);
+  const scenetool::Json dump = scenetool::DumpDocument(bytes);
+  const scenetool::Json* sprite = nullptr;
+  for (const scenetool::Json& item : dump["root"]["slides"][0]["constructors"]) {
+    if (item["class"] == "DS_GodRayConstructor") sprite = &item["base"];
+  }
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_EQ((*sprite)["class"], "DS_BaseSpriteProp");
+  EXPECT_TRUE(sprite->contains("count"));
+  EXPECT_TRUE(sprite->contains("maxScale"));
+  const scenetool::Json& view = (*sprite)["base"];
+  EXPECT_EQ(view["class"], "DS_ViewObjCtrl");
+  EXPECT_FALSE(view.contains("count"));
+  EXPECT_FALSE(view["base"].contains("count"));
+  EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(dump.dump()), "."), bytes);
+}
+
 // Captures the header of an object's most-derived level and stops.
 class FirstLevel : public FieldWriter {
  public:

@@ -120,7 +120,9 @@ template <class F>
 std::unique_ptr<F> RoundTrip(const std::string& fixture, DS_IOF_Item& item, const ClassRegistry& registry) {
   const std::vector<std::uint8_t> stored = Fixture(fixture, Write(item));
   std::unique_ptr<F> read = Read<F>(stored, registry);
-  if (read) EXPECT_EQ(Write(*read), stored) << "re-writing " << fixture << " changed its bytes";
+  if (read) {
+    EXPECT_EQ(Write(*read), stored) << "re-writing " << fixture << " changed its bytes";
+  }
   return read;
 }
 
