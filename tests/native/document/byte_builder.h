@@ -3,6 +3,7 @@
 // they do not depend on the writer under test.
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -19,10 +20,23 @@ class Bytes {
   Bytes& i64(std::int64_t v) {
     return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
   }
+  Bytes& f32(float f) {
+    std::uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return u32(v);
+  }
   // A string in the short form (fewer than 255 units): FF FE FF, length byte, text.
   Bytes& str(const std::u16string& s) {
     u8({0xFF, 0xFE, 0xFF, static_cast<int>(s.size())});
     for (char16_t c : s) u16(c);
+    return *this;
+  }
+  // A class header: name string, int32 version.
+  Bytes& header(const std::u16string& name, std::int32_t version) { return str(name).i32(version); }
+  // A file link: name string, int64 stamp.
+  Bytes& link(const std::u16string& name, std::int64_t stamp) { return str(name).i64(stamp); }
+  Bytes& append(const Bytes& other) {
+    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
     return *this;
   }
   Bytes& fill(std::size_t n, std::uint8_t v) {

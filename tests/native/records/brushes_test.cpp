@@ -208,6 +208,7 @@ TEST(BrushFixtures, EveryRegisteredBrush) {
   ASSERT_TRUE(l);
   ExpectFxBase(*l, u"Blink");
   EXPECT_EQ(l->blinkMode.value, 2);
+  EXPECT_FLOAT_EQ(l->amount.derived, 0.7f);  // set and notified
 
   DS_WavesFX waves;
   SetFxBase(waves, u"Waves");
@@ -217,6 +218,8 @@ TEST(BrushFixtures, EveryRegisteredBrush) {
   ASSERT_TRUE(wv);
   EXPECT_EQ(wv->oppositeWaves.value, 1);
   EXPECT_EQ(wv->angle.value, 45u);
+  EXPECT_FLOAT_EQ(wv->amplitude.derived, 0.0025f);  // set and notified
+  EXPECT_NEAR(wv->direction.x, 1, 1e-6);             // the angle is stored directly
 
   DS_PatternBrush pattern;
   SetFxBase(pattern, u"Pattern");
@@ -228,6 +231,7 @@ TEST(BrushFixtures, EveryRegisteredBrush) {
   EXPECT_EQ(p->patternImage.key.stamp, 1331467642);
   EXPECT_EQ(p->flipVertical.value, 1);
   EXPECT_EQ(p->offsetX.value, 25u);
+  EXPECT_FLOAT_EQ(p->offsetX.derived, -0.25f);  // set and notified
 
   DS_PatternBrushC patternC;
   SetFxBase(patternC, u"Pattern C");
@@ -256,6 +260,8 @@ TEST(BrushFixtures, EveryRegisteredBrush) {
   EXPECT_EQ(m->moveMode.value, 1);
   EXPECT_EQ(m->amount.value, 80u);
   EXPECT_EQ(m->angle.value, 30u);
+  EXPECT_FLOAT_EQ(m->amount.derived, 0.016f);  // set and notified
+  EXPECT_NEAR(m->direction.x, 1, 1e-6);        // the angle is stored directly
 }
 
 TEST(BrushRecords, TheUnderwaterBrushIsNotAConstructorOfItsOwn) {

@@ -14,7 +14,7 @@ Bytes ButterflyItem(int version) {
   Bytes b;
   b.header(u"DS_ButterflyConstructor", version);
   b.link(u"shared_assets.dll", 6).link(u"shared_assets.dll", 68);
-  b.u32(50).u32(50);
+  b.u32(50).u32(70);
   if (version >= 2) b.f32(1.25f);
   b.header(u"DS_3D_Obj_Ctrl", 1);
   b.u32(2).u32(493).link(u"C:\\art\\wing.png", 1331467642).link(u"shared_assets.dll", 69);
@@ -36,7 +36,7 @@ TEST(Object3DRecords, ButterflyHeaderChainReadsLevelByLevel) {
   EXPECT_EQ(b->name, u"The Cruiser");
   EXPECT_EQ(b->bodyMesh.key, ResourceKey(u"shared_assets.dll", 68));
   EXPECT_EQ(b->settingA.value, 50u);
-  EXPECT_EQ(b->settingA.derived, 50.0f);  // set and notified
+  EXPECT_EQ(b->settingB.derived, 70.0f);  // set and notified (the default is 50)
   EXPECT_EQ(b->wingScale, 1.25f);
   EXPECT_EQ(b->count.value, 2u);
   EXPECT_EQ(b->size.value, 493u);

@@ -1,63 +1,28 @@
 #pragma once
-// Helpers of the record tests: hand-built byte sequences (written byte by
-// byte, independent of the writer under test), reading one polymorphic
-// object, writing one, and golden fixture files.
+// Helpers of the record tests: reading one polymorphic object, writing one,
+// and golden fixture files. Hand-built byte sequences come from the document
+// tests' builder (written byte by byte, independent of the writer under test).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "document/archive.h"
+#include "document/byte_builder.h"
 #include "document/field_io.h"
 #include "document/item.h"
 #include "document/registry.h"
 
 namespace records_test {
 
-class Bytes {
- public:
-  Bytes& u8(std::initializer_list<int> values) {
-    for (int v : values) data_.push_back(static_cast<std::uint8_t>(v));
-    return *this;
-  }
-  Bytes& u16(std::uint16_t v) { return u8({v & 0xFF, v >> 8}); }
-  Bytes& u32(std::uint32_t v) { return u16(static_cast<std::uint16_t>(v)).u16(static_cast<std::uint16_t>(v >> 16)); }
-  Bytes& i32(std::int32_t v) { return u32(static_cast<std::uint32_t>(v)); }
-  Bytes& i64(std::int64_t v) {
-    return u32(static_cast<std::uint32_t>(v)).u32(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v) >> 32));
-  }
-  Bytes& f32(float f) {
-    std::uint32_t v;
-    std::memcpy(&v, &f, 4);
-    return u32(v);
-  }
-  // A string in the short form (fewer than 255 units): FF FE FF, length, text.
-  Bytes& str(const std::u16string& s) {
-    u8({0xFF, 0xFE, 0xFF, static_cast<int>(s.size())});
-    for (char16_t c : s) u16(c);
-    return *this;
-  }
-  Bytes& header(const std::u16string& name, std::int32_t version) { return str(name).i32(version); }
-  // A file link: name string, int64 stamp.
-  Bytes& link(const std::u16string& name, std::int64_t stamp) { return str(name).i64(stamp); }
-  Bytes& append(const Bytes& other) {
-    data_.insert(data_.end(), other.data_.begin(), other.data_.end());
-    return *this;
-  }
-  std::size_t size() const { return data_.size(); }
-  const std::vector<std::uint8_t>& data() const { return data_; }
-
- private:
-  std::vector<std::uint8_t> data_;
-};
+// Hand-built byte sequences: the one builder of the document tests.
+using ::Bytes;
 
 // Writes an item through the document writer.
 inline std::vector<std::uint8_t> Write(DS_IOF_Item& item) {

@@ -268,7 +268,8 @@ TEST(SpriteRecords, FlowOrientationDependsOnTheFlowVersion) {
     EXPECT_EQ(f->wobbleRate.value, 6u);
     EXPECT_EQ(f->flowSpeed, 94.34f);
     // Angle and wobble settings are stored directly: nothing derived moved.
-    EXPECT_EQ(f->flowVector.x, 0.0f);
+    // (The side vector of 270 degrees would be (-1, 0).)
+    EXPECT_NEAR(f->sideVector.x, 0.0f, 1e-5f);
     EXPECT_EQ(f->wobbleAmount.derived, 0.0f);
   }
 }
