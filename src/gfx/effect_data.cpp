@@ -1,5 +1,6 @@
 #include "gfx/effect_data.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,6 +11,12 @@ constexpr std::uint32_t kTag = 0xFEFF0901;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
 constexpr std::uint32_t kStateCount = 0xB3;  // operations of the effect format's state table
 constexpr int kMaxDepth = 8;                 // nesting of structures
+// Offsets may point many entries at one typedef or value, so the work of a
+// walk (words read, values an effect loader would expand) is bounded by the
+// data's length: well-formed data reads each word a few times.
+constexpr std::uint64_t kWorkPerByte = 16;
+constexpr std::uint64_t kWorkFloor = 1 << 16;
+constexpr std::uint64_t kMaxLeaves = 0xFFFFFFFF;
 
 // Parameter types and classes of the format.
 enum : std::uint32_t { kString = 4, kTexture = 5, kTextureCube = 9, kSampler = 10, kSamplerCube = 14,
@@ -22,7 +29,8 @@ struct Failure {
 
 class Checker {
  public:
-  Checker(const std::uint8_t* base, std::size_t size) : base_(base), size_(size) {}
+  Checker(const std::uint8_t* base, std::size_t size)
+      : base_(base), size_(size), work_left_(kWorkPerByte * size + kWorkFloor) {}
 
   void Run(std::uint32_t start) {
     std::size_t at = start;
@@ -96,7 +104,8 @@ class Checker {
  private:
   struct Type {
     std::uint32_t type = 0, cls = 0, elements = 0;
-    std::uint64_t bytes = 0;  // of one element
+    std::uint64_t bytes = 0;   // of one element
+    std::uint64_t leaves = 1;  // values in one element (members of structures)
   };
   struct Sampler {
     bool is_sampler = false;
@@ -108,7 +117,13 @@ class Checker {
 
   [[noreturn]] void Fail(const char* why) { throw Failure{why}; }
 
+  void Charge(std::uint64_t work) {
+    if (work > work_left_) Fail("more work than the data's size allows");
+    work_left_ -= work;
+  }
+
   std::uint32_t U32(std::size_t at) {
+    Charge(1);
     if (at > size_ || size_ - at < 4) Fail("read past the end");
     return std::uint32_t(base_[at]) | std::uint32_t(base_[at + 1]) << 8 | std::uint32_t(base_[at + 2]) << 16 |
            std::uint32_t(base_[at + 3]) << 24;
@@ -164,10 +179,12 @@ class Checker {
         if (members > size_ / 20) Fail("member count larger than the data");
         // Members follow one another; their sizes add up.
         std::size_t m_at = at + 24;
+        t.leaves = 0;
         for (std::uint32_t i = 0; i < members; ++i) {
           const Type m = Typedef(static_cast<std::uint32_t>(m_at), depth + 1);
           if (m.cls == kObject) Fail("objects inside structures are not supported");
           t.bytes += m.bytes * (m.elements ? m.elements : 1);
+          t.leaves = std::min(kMaxLeaves, t.leaves + m.leaves * (m.elements ? m.elements : 1));
           m_at += TypedefSize(static_cast<std::uint32_t>(m_at), depth + 1);
         }
         break;
@@ -194,6 +211,7 @@ class Checker {
   void Value(const Type& t, std::uint32_t at, int depth, Sampler* sampler) {
     const std::uint64_t count = t.elements ? t.elements : 1;
     if (t.cls != kObject) {
+      Charge(count * t.leaves);
       Need(at, t.bytes * count);
       return;
     }
@@ -250,6 +268,7 @@ class Checker {
 
   const std::uint8_t* base_;
   std::size_t size_;
+  std::uint64_t work_left_;
   std::uint32_t objects_ = 0;
   std::vector<std::uint32_t> object_types_;
 };

@@ -118,10 +118,6 @@ std::optional<ConfirmedFormat> ConfirmFormat(
 
 namespace {
 
-bool HasUsable(const AdapterRecord& a, DeviceType type) {
-  return type == DeviceType::Hal ? a.has_usable_hardware : a.has_usable_software;
-}
-
 int ChooseDeviceType(const AdapterRecord& adapter, bool allow_ref, bool windowed) {
   const auto& types = adapter.device_types;
   auto eligible = [&](std::size_t i) { return !windowed || types[i].windowed_capable; };
@@ -146,7 +142,7 @@ int ChooseWindowAdapter(std::span<const int> screen_adapters,
   int software = -1;
   for (int a : screen_adapters) {
     if (a < 0 || static_cast<std::size_t>(a) >= adapters.size()) continue;
-    if (HasUsable(adapters[a], DeviceType::Hal)) return a;
+    if (adapters[a].has_usable_hardware) return a;
     if (adapters[a].has_usable_software) software = a;
   }
   return software;

@@ -98,7 +98,10 @@ class Preview(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp, ParentWindow(200, 150) as parent:
             log = os.path.join(tmp, "frames.txt")
             with Saver("/p", str(parent.hwnd), frame_log=log) as saver:
-                self.assertTrue(wait_until(lambda: any(c["text"] == TITLE for c in parent.children()), 15))
+                # A window being created is listed before it is shown: wait
+                # for the shown child, not for the first sight of it.
+                self.assertTrue(wait_until(lambda: any(c["text"] == TITLE and c["visible"]
+                                                       for c in parent.children()), 15))
                 children = [c for c in parent.children() if c["text"] == TITLE]
                 self.assertEqual(len(children), 1)
                 self.assertEqual((children[0]["child"], children[0]["visible"], children[0]["client"]),

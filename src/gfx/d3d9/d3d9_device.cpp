@@ -265,28 +265,10 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
   }
 
   HResult CreateVertexShader(std::string_view assembly, Ref<VertexShader>* shader) override {
-    if (!shader) return kInvalidCall;
-    *shader = nullptr;
-    ID3DXBuffer* code = nullptr;
-    HRESULT hr = Assemble(assembly, &code);
-    if (FAILED(hr)) return Hr(hr);
-    IDirect3DVertexShader9* vs = nullptr;
-    hr = native_->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &vs);
-    code->Release();
-    if (SUCCEEDED(hr)) *shader = MakeRef<D3D9VertexShader>(vs);
-    return Hr(hr);
+    return CreateShader<D3D9VertexShader>(assembly, shader, &IDirect3DDevice9::CreateVertexShader);
   }
   HResult CreatePixelShader(std::string_view assembly, Ref<PixelShader>* shader) override {
-    if (!shader) return kInvalidCall;
-    *shader = nullptr;
-    ID3DXBuffer* code = nullptr;
-    HRESULT hr = Assemble(assembly, &code);
-    if (FAILED(hr)) return Hr(hr);
-    IDirect3DPixelShader9* ps = nullptr;
-    hr = native_->CreatePixelShader(static_cast<const DWORD*>(code->GetBufferPointer()), &ps);
-    code->Release();
-    if (SUCCEEDED(hr)) *shader = MakeRef<D3D9PixelShader>(ps);
-    return Hr(hr);
+    return CreateShader<D3D9PixelShader>(assembly, shader, &IDirect3DDevice9::CreatePixelShader);
   }
   HResult SetVertexShader(VertexShader* shader) override {
     return Hr(native_->SetVertexShader(Unwrap<D3D9VertexShader, IDirect3DVertexShader9>(shader)));
@@ -386,6 +368,22 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
   }
 
  private:
+  // Assembles the text and makes the shader of the kind `create` makes.
+  template <typename W, typename Interface, typename Native>
+  HResult CreateShader(std::string_view assembly, Ref<Interface>* shader,
+                       HRESULT (STDMETHODCALLTYPE IDirect3DDevice9::*create)(const DWORD*, Native**)) {
+    if (!shader) return kInvalidCall;
+    *shader = nullptr;
+    ID3DXBuffer* code = nullptr;
+    HRESULT hr = Assemble(assembly, &code);
+    if (FAILED(hr)) return Hr(hr);
+    Native* made = nullptr;
+    hr = (native_->*create)(static_cast<const DWORD*>(code->GetBufferPointer()), &made);
+    code->Release();
+    if (SUCCEEDED(hr)) *shader = MakeRef<W>(made);
+    return Hr(hr);
+  }
+
   static HRESULT Assemble(std::string_view text, ID3DXBuffer** code) {
     const auto fn = D3DX9().AssembleShader;
     if (!fn) return kNotAvailable;

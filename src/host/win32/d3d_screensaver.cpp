@@ -712,6 +712,10 @@ HRESULT CD3DScreensaver::RunLoop() {
     else
       RunFrame();
   }
+  // Input and closed windows stop the devices before they post the quit
+  // message; a quit from anywhere else must not leave them (and the scene
+  // slots' references to them) behind.
+  if (!units_.empty()) StopDevices();
   return S_OK;
 }
 

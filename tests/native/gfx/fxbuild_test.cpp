@@ -351,5 +351,51 @@ TEST(EffectData, EveryTruncationAndCorruptionIsRefused) {
   EXPECT_FALSE(gfx::CheckEffectData(tag.data(), tag.size()));
 }
 
+// Compiled effect data made by hand: `params` parameters whose typedefs all
+// point at one structure (an array of `elements`, 0 for none) of `members`
+// float members of `rows` x 1, and whose values share one block.
+std::vector<std::uint8_t> SharedStructEffect(std::uint32_t params, std::uint32_t members, std::uint32_t elements,
+                                             std::uint32_t rows) {
+  std::vector<std::uint32_t> w = {0};  // offset 0: the empty name
+  const std::uint32_t type_at = 4;
+  for (std::uint32_t v : {0u, 5u, 0u, 0u, elements, members}) w.push_back(v);  // a structure
+  for (std::uint32_t i = 0; i < members; ++i)
+    for (std::uint32_t v : {3u, 0u, 0u, 0u, 0u, rows, 1u}) w.push_back(v);  // a float scalar
+  const auto value_at = static_cast<std::uint32_t>(w.size() * 4);
+  w.insert(w.end(), std::size_t(members) * rows * (elements ? elements : 1), 0);
+  const auto start = static_cast<std::uint32_t>(w.size() * 4);
+  for (std::uint32_t v : {params, 0u, 0u, 0u}) w.push_back(v);  // parameters, techniques, flags, objects
+  for (std::uint32_t i = 0; i < params; ++i)
+    for (std::uint32_t v : {type_at, value_at, 0u, 0u}) w.push_back(v);
+  w.push_back(0);  // strings
+  w.push_back(0);  // resources
+  w.insert(w.begin(), {0xFEFF0901, start});
+  std::vector<std::uint8_t> data;
+  for (std::uint32_t v : w)
+    for (int i = 0; i < 4; ++i) data.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  return data;
+}
+
+TEST(EffectData, WorkIsBoundedByTheDataSize) {
+  // Offsets can make many entries share one structure, so that a loader
+  // would build far more members than the data holds.
+  const struct {
+    const char* what;
+    std::uint32_t params, members, elements, rows;
+    bool accepted;
+  } cases[] = {
+      {"one parameter of a large structure", 1, 2000, 0, 1, true},
+      {"a few parameters sharing it", 4, 2000, 0, 1, true},
+      {"thousands of parameters sharing it", 2000, 2000, 0, 1, false},
+      {"a long array of a structure of empty members", 1, 2000, 20000, 0, false},
+      {"a short array of it", 1, 2000, 4, 0, true},
+  };
+  for (const auto& c : cases) {
+    const auto data = SharedStructEffect(c.params, c.members, c.elements, c.rows);
+    std::string why;
+    EXPECT_EQ(gfx::CheckEffectData(data.data(), data.size(), &why), c.accepted) << c.what << ": " << why;
+  }
+}
+
 }  // namespace
 }  // namespace fxbuild

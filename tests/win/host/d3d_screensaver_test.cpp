@@ -25,8 +25,9 @@ class TestSaver : public app::CZedudScreensaver {
     host::g_process_instance = GetModuleHandleW(nullptr);
     registry_path_ = kTestPath;
   }
-  void OpenSaverWindows() {
-    run_mode_ = RunMode::Saver;
+  void OpenSaverWindows() { OpenWindowsFor(RunMode::Saver); }
+  void OpenWindowsFor(RunMode mode) {
+    run_mode_ = mode;
     ASSERT_EQ(OpenWindows(), S_OK);
   }
   HRESULT AcceptMode(IDirect3DDevice9* device) override {
@@ -170,6 +171,27 @@ TEST(FullScreenUnit, NoWriteBackWithoutAFallback) {
   saver.RunFrame();
   EXPECT_FALSE(saver.error_mode());
   saver.StopDevices();
+}
+
+TEST(Loop, AQuitFromElsewhereStillStopsTheDevices) {
+  HWND window = nullptr;
+  {
+    TestSaver saver;
+    ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+    ASSERT_FALSE(saver.error_mode());
+    saver.OpenWindowsFor(RunMode::Windowed);
+    window = saver.main_window();
+    // A quit message that no input or closed window posted: the loop starts
+    // the device unit (without error mode) and ends at once.
+    PostQuitMessage(0);
+    EXPECT_EQ(saver.RunLoop(), S_OK);
+    EXPECT_FALSE(saver.error_mode()) << std::hex << saver.error_code();
+    EXPECT_TRUE(saver.units().empty());
+    EXPECT_EQ(saver.slot(0).device, nullptr);
+    EXPECT_EQ(saver.current_device(), nullptr);
+  }
+  // Closed once the host is gone, so that its closing posts no quit message.
+  DestroyWindow(window);
 }
 
 TEST(ErrorText, OwnTextsAndTheGenericOne) {
