@@ -85,7 +85,7 @@ void DS_IOF_R<ResourceBuffer>::ReadString(std::u16string& v) {
   }
   if (length == 0) return;  // an empty stored string keeps the destination's text
   if (length > Remaining() / 2) {
-    throw DocumentError(start, "string length " + std::to_string(length) + " exceeds the remaining " +
+    throw DocumentError(start, "a string of " + std::to_string(length) + " UTF-16 units needs more than the remaining " +
                                    std::to_string(Remaining()) + " bytes");
   }
   const std::uint8_t* p = Take(2 * length, start, "a string");
