@@ -71,17 +71,17 @@ class FieldIO {
   // each further Level is the next base level (JSON nests it under "base").
   virtual void Level(std::u16string& class_name, std::int32_t& version) = 0;
 
-  // A named group of fields (no stored bytes of its own).
-  virtual void BeginGroup(const char* name) = 0;
-  virtual void EndGroup() = 0;
+  // A named group of fields (no stored bytes of its own; only JSON sees it).
+  virtual void BeginGroup(const char* name) {}
+  virtual void EndGroup() {}
 
   // A stored int32 count and its elements. Reading sets count (validated as
   // described above); writing takes it. Each element is bracketed by
-  // BeginElement/EndElement.
+  // BeginElement/EndElement, which, like EndArray, only JSON needs.
   virtual void BeginArray(const char* name, std::int32_t& count, std::size_t min_element_bytes) = 0;
-  virtual void BeginElement() = 0;
-  virtual void EndElement() = 0;
-  virtual void EndArray() = 0;
+  virtual void BeginElement() {}
+  virtual void EndElement() {}
+  virtual void EndArray() {}
 
   // Bracket a base level that a record stores in the middle of its own level
   // (see BaseLevel() below); only JSON sees the difference.
@@ -206,12 +206,7 @@ class FieldReader : public FieldIO {
   void DataBlock(const char* name, EmbeddedFile& v) override;
   void LibraryFile(const char* name, ::LibraryFile& v) override;
   void Level(std::u16string& class_name, std::int32_t& version) override;
-  void BeginGroup(const char* name) override {}
-  void EndGroup() override {}
   void BeginArray(const char* name, std::int32_t& count, std::size_t min_element_bytes) override;
-  void BeginElement() override {}
-  void EndElement() override {}
-  void EndArray() override {}
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
   void WriteObject(const char* name, DS_IOF_Item& item) override;
 
@@ -251,12 +246,7 @@ class FieldWriter : public FieldIO {
   void DataBlock(const char* name, EmbeddedFile& v) override { ar_.WriteDataBlock(v); }
   void LibraryFile(const char* name, ::LibraryFile& v) override { ar_.WriteLibraryFile(v); }
   void Level(std::u16string& class_name, std::int32_t& version) override;
-  void BeginGroup(const char* name) override {}
-  void EndGroup() override {}
   void BeginArray(const char* name, std::int32_t& count, std::size_t min_element_bytes) override;
-  void BeginElement() override {}
-  void EndElement() override {}
-  void EndArray() override {}
   std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
   void WriteObject(const char* name, DS_IOF_Item& item) override;
   std::size_t Offset() const override { return ar_.Offset(); }
