@@ -4,6 +4,7 @@
 
 #include "gfx/current_device.h"
 #include "gfx/d3d9/d3d9_device.h"
+#include "platform/win32/directshow_audio_player.h"
 
 namespace app {
 
@@ -63,5 +64,24 @@ HRESULT CZedudScreensaver::DrawFrame() {
   }
   return S_OK;
 }
+
+HRESULT CZedudScreensaver::ReleaseVolatileResources() {
+  music_.StopAudio();
+  music_.ReleaseAudioGraph();
+  return S_OK;
+}
+
+void CZedudScreensaver::OnMediaEvent(long event_code) {
+  if (event_code != platform::kAudioComplete) return;
+  SceneSlot& slot = (*slots_)[current_slot_];
+  if (slot.slide_show) music_.StepPlayList(slot.slide_show->audio, slot.play_position);
+}
+
+void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
+  audio_player_ = std::make_unique<platform::DirectShowAudioPlayer>(notify_window);
+  music_.StartAudioGraph(*audio_player_);
+}
+
+long CZedudScreensaver::NextAudioEvent() { return music_.NextAudioEvent(); }
 
 }  // namespace app

@@ -4,16 +4,16 @@
 
 #include <memory>
 
+#include "app/background_music.h"
 #include "app/scene_slot.h"
+#include "app/win32/sound_settings.h"
 #include "host/win32/d3d_screensaver.h"
+#include "platform/audio_player.h"
 
 namespace app {
 
 class CZedudScreensaver : public host::CD3DScreensaver {
  public:
-  // Registry key of the settings, under HKEY_CURRENT_USER.
-  static constexpr wchar_t kRegistryPath[] = L"Software\\Veldmoor\\Glimmerforge\\Screensaver\\";
-
   CZedudScreensaver();
   ~CZedudScreensaver() override;
 
@@ -25,6 +25,14 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   HRESULT DestroyDeviceResources() override;
   // Until the scene slots draw, every unit's frame is a black back buffer.
   HRESULT DrawFrame() override;
+  // Music stops and its graph goes with the device's volatile resources.
+  HRESULT ReleaseVolatileResources() override;
+  // A file played to its end starts the next one of the current slot.
+  void OnMediaEvent(long event_code) override;
+  void StartAudioGraph(HWND notify_window) override;
+  long NextAudioEvent() override;
+
+  const BackgroundMusic& music() const { return music_; }
 
   std::size_t current_slot() const { return current_slot_; }
   SceneSlot& slot(std::size_t index) { return (*slots_)[index]; }
@@ -35,6 +43,8 @@ class CZedudScreensaver : public host::CD3DScreensaver {
  private:
   std::unique_ptr<SceneSlots> slots_;
   std::size_t current_slot_ = 0;
+  std::unique_ptr<platform::AudioPlayer> audio_player_;  // full-screen and test runs only
+  BackgroundMusic music_{ReadSoundSettings};
 };
 
 }  // namespace app

@@ -152,8 +152,7 @@ HRESULT CD3DScreensaver::Start(HINSTANCE instance) {
     return S_OK;
   }
   LoadSettings();
-  // The audio graph of the full-screen and test modes belongs to the
-  // application's background music.
+  if (run_mode_ == RunMode::Saver || run_mode_ == RunMode::Windowed) StartAudioGraph(main_window_);
   return S_OK;
 }
 
@@ -256,6 +255,8 @@ HRESULT CD3DScreensaver::ReleaseVolatileResources() { return S_OK; }
 HRESULT CD3DScreensaver::DestroyDeviceResources() { return S_OK; }
 HRESULT CD3DScreensaver::FinalRelease() { return S_OK; }
 void CD3DScreensaver::OnMediaEvent(long) {}
+void CD3DScreensaver::StartAudioGraph(HWND) {}
+long CD3DScreensaver::NextAudioEvent() { return -1; }
 
 // ---------------------------------------------------------------------------
 // Screens and windows.
@@ -418,8 +419,7 @@ LRESULT CD3DScreensaver::HandleWindowMessage(HWND window, UINT message, WPARAM w
       SetTimer(window, kPreviewStartTimer, kPreviewStartDelayMs, nullptr);
       break;
     case WM_APP:
-      // No audio graph reports here yet: -1 is "no event".
-      OnMediaEvent(-1);
+      OnMediaEvent(NextAudioEvent());
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

@@ -1,0 +1,31 @@
+#include "app/win32/sound_settings.h"
+
+#include <windows.h>
+
+namespace app {
+
+namespace {
+
+// Four bytes of a stored value into `value`; nothing changes when the key or
+// the value is missing or holds fewer bytes.
+void ReadDword(HKEY key, const wchar_t* name, std::int32_t& value) {
+  DWORD stored = 0;
+  DWORD size = sizeof stored;
+  if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&stored), &size) ==
+          ERROR_SUCCESS &&
+      size == sizeof stored)
+    value = static_cast<std::int32_t>(stored);
+}
+
+}  // namespace
+
+void ReadSoundSettings(SoundSettings& settings) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRegistryPath, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  ReadDword(key, L"\"SoundVolume\"", settings.volume);
+  ReadDword(key, L"\"SoundBalance\"", settings.balance);
+  ReadDword(key, L"\"MuteSound\"", settings.mute);
+  RegCloseKey(key);
+}
+
+}  // namespace app
