@@ -41,8 +41,11 @@ class AudioCapture:
         self.home = os.path.join(self.folder, "home")
         os.makedirs(self.home)
         self.path = os.path.join(self.folder, "capture.wav")
+        # Wine plays 32-bit float, which the file plugin would label as
+        # integer PCM: a plug in front converts to 16-bit integers first.
         with open(os.path.join(self.home, ".asoundrc"), "w") as f:
-            f.write('pcm.!default { type file; slave.pcm "null"; file "%s"; format "wav" }\n'
+            f.write('pcm.!default { type plug; slave { pcm "capture"; format S16_LE } }\n'
+                    'pcm.capture { type file; slave.pcm "null"; file "%s"; format "wav" }\n'
                     % self.path)
 
     def env(self):
@@ -87,27 +90,19 @@ class AudioCapture:
 
 def _decode(fmt, body):
     tag, _, _, _, _, bits = fmt
-    if tag == 3 and bits == 32:
-        return list(array.array("f", body[:len(body) // 4 * 4]))
-    if bits == 16:
-        return [v / 32768.0 for v in array.array("h", body[:len(body) // 2 * 2])]
-    if bits == 32:
-        return [v / 2147483648.0 for v in array.array("i", body[:len(body) // 4 * 4])]
-    raise ValueError("unexpected capture format %r" % (fmt,))
+    if tag != 1 or bits != 16:
+        raise ValueError("unexpected capture format %r" % (fmt,))
+    return [v / 32768.0 for v in array.array("h", body[:len(body) // 2 * 2])]
 
 
 def set_sound_settings(volume=None, mute=None):
     """Stores the sound dialog's values in the prefix's registry; None removes
-    the value, so the program uses its default."""
-    lines = ["Windows Registry Editor Version 5.00", "", "[%s]" % REGISTRY_KEY]
+    the value, so the program uses its default. The stored names carry the
+    quotes around the word."""
     for name, value in (("SoundVolume", volume), ("MuteSound", mute)):
-        # The stored names carry the quotes around the word.
-        lines.append('"\\"%s\\""=%s' % (name, "-" if value is None else "dword:%08x" % value))
-    with tempfile.NamedTemporaryFile("w", suffix=".reg", dir=BUILD, delete=False) as f:
-        f.write("\r\n".join(lines) + "\r\n")
-        reg_file = f.name
-    try:
-        subprocess.run(["wine", "regedit", "/S", wine_path(reg_file)], env=_env(), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-    finally:
-        os.unlink(reg_file)
+        if value is None:
+            args = ["delete", REGISTRY_KEY, "/v", '"%s"' % name, "/f"]
+        else:
+            args = ["add", REGISTRY_KEY, "/v", '"%s"' % name, "/t", "REG_DWORD", "/d", str(value), "/f"]
+        subprocess.run(["wine", "reg", *args], env=_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
