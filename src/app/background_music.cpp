@@ -4,7 +4,7 @@
 
 namespace app {
 
-long VolumeLevel(std::int32_t volume, bool mute) {
+long VolumeLevel(std::uint32_t volume, bool mute) {
   if (mute) return platform::kSilentVolume;
   // 0.4 as a float, widened: the level steps the settings dialog was made for.
   return static_cast<long>((static_cast<double>(volume) - 100.0) * 100.0 * static_cast<double>(0.4f));
@@ -51,8 +51,8 @@ void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position
     const bool playing = entry && player_->PlayFile(entry->data.file_name);
     advance();
     if (playing) {
-      if (read_settings_) read_settings_(settings_);
-      ApplyVolume(settings_.mute != 0);
+      if (read_settings_) settings_ = read_settings_(settings_);
+      ApplyVolume(settings_.muted);
       return;
     }
   }

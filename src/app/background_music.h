@@ -19,19 +19,19 @@ namespace app {
 
 // The user's sound settings, at their defaults until read.
 struct SoundSettings {
-  std::int32_t volume = 100;  // 0..100
-  std::int32_t balance = 50;  // read with the others, never applied
-  std::int32_t mute = 0;      // not 0: silent
+  std::uint32_t volume = 100;  // 0..100
+  std::uint32_t balance = 50;  // stored only; playback does not use it
+  bool muted = false;
+  bool operator==(const SoundSettings&) const = default;
 };
 
-// Reads the stored settings into the record; values that are not stored
-// keep what the record holds.
-using SoundSettingsReader = std::function<void(SoundSettings&)>;
+// The stored settings; a value that is not stored keeps the one given.
+using SoundSettingsReader = std::function<SoundSettings(const SoundSettings&)>;
 
 // The player level for a volume setting in hundredths of a decibel: 100 is
 // full level, each step down 0.4 dB (0 gives -40 dB, quiet but audible);
 // muted is silence.
-long VolumeLevel(std::int32_t volume, bool mute);
+long VolumeLevel(std::uint32_t volume, bool mute);
 
 using AudioList = std::vector<std::unique_ptr<DS_AudioFile>>;
 

@@ -10,7 +10,7 @@ namespace app {
 inline constexpr wchar_t kRegistryPath[] = L"Software\\Veldmoor\\Glimmerforge\\Screensaver\\";
 
 // Reads "SoundVolume", "SoundBalance" and "MuteSound" (the quotes belong to
-// the value names); a value that is not stored keeps the record's value.
-void ReadSoundSettings(SoundSettings& settings);
+// the value names); a value that is not stored keeps the one given.
+SoundSettings ReadSoundSettings(const SoundSettings& defaults);
 
 }  // namespace app

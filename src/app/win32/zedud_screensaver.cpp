@@ -72,9 +72,7 @@ HRESULT CZedudScreensaver::ReleaseVolatileResources() {
 }
 
 void CZedudScreensaver::OnMediaEvent(long event_code) {
-  if (event_code != platform::kAudioComplete) return;
-  SceneSlot& slot = (*slots_)[current_slot_];
-  if (slot.slide_show) music_.StepPlayList(slot.slide_show->audio, slot.play_position);
+  OnSlotMediaEvent((*slots_)[current_slot_], music_, event_code);
 }
 
 void CZedudScreensaver::StartAudioGraph(HWND notify_window) {

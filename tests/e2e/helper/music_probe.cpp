@@ -58,7 +58,8 @@ int wmain(int argc, wchar_t** argv) {
   }
   music.StopAudio();
   music.ReleaseAudioGraph();
-  std::printf("volume=%d mute=%d\n", music.settings().volume, music.settings().mute);
+  std::printf("volume=%u mute=%d\n", static_cast<unsigned>(music.settings().volume),
+              music.settings().muted ? 1 : 0);
   DestroyWindow(window);
   return 0;
 }

@@ -26,7 +26,7 @@ AudioList MakeList(std::initializer_list<const char16_t*> names) {
 
 TEST(VolumeLevel, FollowsTheSettingInFourTenthsOfADecibelAndMuteSilences) {
   struct Case {
-    int volume;
+    std::uint32_t volume;
     bool mute;
     long level;
   };
@@ -46,9 +46,9 @@ struct PlayListFixture : ::testing::Test {
   SoundSettings stored;
   int reads = 0;
   platform::RecordingAudioPlayer player;
-  BackgroundMusic music{[this](SoundSettings& s) {
+  BackgroundMusic music{[this](const SoundSettings&) {
     ++reads;
-    s = stored;
+    return stored;
   }};
   std::size_t position = 0;
 
@@ -77,7 +77,7 @@ TEST_F(PlayListFixture, TwoFilesAlternateAndEachStepReadsTheSettingsAgain) {
   EXPECT_EQ(Step(list), (Calls{"play a.wav", "volume 0"}));
   stored.volume = 50;
   EXPECT_EQ(Step(list), (Calls{"play b.wav", "volume -2000"}));
-  stored.mute = 1;
+  stored.muted = true;
   EXPECT_EQ(Step(list), (Calls{"play a.wav", "volume -10000"}));
   EXPECT_EQ(reads, 3);
   EXPECT_EQ(music.settings().volume, 50);
