@@ -42,7 +42,7 @@ class QuietSurface : public gfx::RefCounted<gfx::Surface> {
 class QuietTexture : public gfx::RefCounted<gfx::Texture> {
  public:
   explicit QuietTexture(const gfx::SurfaceDesc& desc)
-      : desc_(desc), surface_(gfx::MakeRef<QuietSurface>(desc)), bytes_(std::size_t(desc.width) * desc.height * 4) {}
+      : desc_(desc), surface_(gfx::MakeRef<QuietSurface>(desc)) {}
   std::uint32_t LevelCount() override { return 1; }
   HResult GetLevelDesc(std::uint32_t, gfx::SurfaceDesc* desc) override {
     *desc = desc_;
@@ -53,6 +53,8 @@ class QuietTexture : public gfx::RefCounted<gfx::Texture> {
     return core::kOk;
   }
   HResult LockRect(std::uint32_t, gfx::LockedRect* locked, std::uint32_t) override {
+    // Memory is made on the first lock; render targets are never locked.
+    if (bytes_.empty()) bytes_.resize(std::size_t(desc_.width) * desc_.height * 4);
     locked->bits = bytes_.data();
     locked->pitch = static_cast<std::int32_t>(desc_.width * 4);
     return core::kOk;
