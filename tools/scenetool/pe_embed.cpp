@@ -165,8 +165,9 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
   const std::vector<PeSection>& sections = image->sections();
   if (l.data_directory_count <= kResourceDirectory) throw PeWriteError("the executable has no slot for a resource directory");
   // The format's own limits; they also bound the padding this adds.
-  const bool power_of_two = (l.file_alignment & (l.file_alignment - 1)) == 0;
-  if (!power_of_two || l.file_alignment < 512 || l.file_alignment > 65536 || l.section_alignment < l.file_alignment) {
+  auto power_of_two = [](std::uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+  if (!power_of_two(l.file_alignment) || !power_of_two(l.section_alignment) || l.file_alignment < 512 ||
+      l.file_alignment > 65536 || l.section_alignment < l.file_alignment) {
     throw PeWriteError("the executable states an invalid file or section alignment");
   }
   if (l.size_of_headers > file.size()) throw PeWriteError("the executable's headers are larger than the file");
@@ -229,7 +230,9 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
   }
   std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return sections[a].raw_offset < sections[b].raw_offset; });
   std::uint64_t tail_start = std::min<std::uint64_t>(l.size_of_headers, file.size());
-  for (const PeSection& s : sections) tail_start = std::max<std::uint64_t>(tail_start, std::uint64_t(s.raw_offset) + s.raw_size);
+  for (const PeSection& s : sections) {
+    if (s.raw_size > 0) tail_start = std::max<std::uint64_t>(tail_start, std::uint64_t(s.raw_offset) + s.raw_size);
+  }
   std::uint64_t tail_end = file.size();
   const std::size_t certificate = l.data_directory_offset + 8 * kCertificateDirectory;
   if (l.data_directory_count > kCertificateDirectory) {
@@ -269,8 +272,14 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
       Put32(out, h + 20, 0);
       if (!reuse) std::memcpy(&out[h], ".oldrsrc", 8);
     } else if (sections[i].raw_size > 0) {
-      Put32(out, h + 16, Narrow(AlignUp(sections[i].raw_size, l.file_alignment), "a section"));
+      // The stored size stays (but for a section cut short by the end of
+      // the file): growing it could reach into the next section's addresses.
+      Put32(out, h + 16, sections[i].raw_size);
       Put32(out, h + 20, static_cast<std::uint32_t>(new_raw[i]));
+    } else {
+      // No stored bytes (or none inside the file): none in the copy either.
+      Put32(out, h + 16, 0);
+      Put32(out, h + 20, 0);
     }
   }
   const std::size_t tree_header = reuse ? sections[old].header_offset : old_table_end;
