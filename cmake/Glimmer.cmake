@@ -3,6 +3,9 @@ include_guard(GLOBAL)
 
 set(GLIMMER_ROOT ${CMAKE_SOURCE_DIR})
 set(GLIMMER_WINE ${GLIMMER_ROOT}/tools/wine.sh)
+# The native tree's tools (fxbuild, ...), which the Windows tree runs while
+# it builds; tools/build.sh builds the native tree first.
+set(GLIMMER_NATIVE_TOOLS ${GLIMMER_ROOT}/build/native/tools CACHE PATH "Folder of the native tree's tools")
 
 function(glimmer_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -70,6 +73,72 @@ else()
     glimmer_register_wine_test("win.${name}"
       COMMAND ${GLIMMER_WINE} test ${CMAKE_CURRENT_BINARY_DIR}/${name}.exe
       LABELS win TIMEOUT ${ARG_TIMEOUT} LOCKS ${ARG_LOCKS})
+  endfunction()
+
+  # A resource-only library built from a JSON manifest, for example
+  #   {"resources": [
+  #     {"id": 63, "type": "RCDATA", "effect": "effects/heat_distortion.fxd"},
+  #     {"id": 68, "type": "DDS", "file": "meshes/body.x"}]}
+  # "file" is taken as it is; "effect" is an effect description that the
+  # native tree's fxbuild compiles into compiled effect data. Relative paths
+  # start at the manifest's folder. Type "DDS" is the named type the scene looks
+  # pictures, meshes and image sets up by; "RCDATA" is RT_RCDATA (10).
+  # The library has no code and no entry point: loading it runs nothing.
+  # EXTRA_SOURCES adds sources of its own (only a test library has any).
+  function(glimmer_resource_library name manifest)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "EXTRA_SOURCES" ${ARGN})
+    get_filename_component(manifest_dir ${manifest} DIRECTORY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    file(READ ${manifest} json)
+    string(JSON count LENGTH "${json}" resources)
+    set(rc_text "// Generated from ${manifest}\n")
+    set(inputs "")
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON id GET "${json}" resources ${i} id)
+        string(JSON type GET "${json}" resources ${i} type)
+        string(JSON file ERROR_VARIABLE no_file GET "${json}" resources ${i} file)
+        string(JSON effect ERROR_VARIABLE no_effect GET "${json}" resources ${i} effect)
+        if(NOT no_file AND IS_ABSOLUTE "${file}")
+          set(data ${file})
+        elseif(NOT no_file)
+          set(data ${manifest_dir}/${file})
+        elseif(NOT no_effect)
+          if(NOT IS_ABSOLUTE "${effect}")
+            set(effect ${manifest_dir}/${effect})
+          endif()
+          get_filename_component(stem ${effect} NAME_WE)
+          set(data ${CMAKE_CURRENT_BINARY_DIR}/${name}_res/${stem}.fxo)
+          add_custom_command(OUTPUT ${data}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}_res
+            COMMAND ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild ${effect} -o ${data}
+            DEPENDS ${effect} ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild
+            COMMENT "fxbuild ${effect}")
+        else()
+          message(FATAL_ERROR "${manifest}: resource ${id} has neither a file nor an effect")
+        endif()
+        if(NOT type STREQUAL "DDS" AND NOT type STREQUAL "RCDATA")
+          message(FATAL_ERROR "${manifest}: resource ${id} has type ${type}; DDS or RCDATA")
+        endif()
+        string(APPEND rc_text "${id} ${type} \"${data}\"\n")
+        list(APPEND inputs ${data})
+      endforeach()
+    endif()
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    file(GENERATE OUTPUT ${rc} CONTENT "${rc_text}")
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${inputs}")
+    # The data files join the sources (built first, never compiled) so that
+    # those that are made get made.
+    set_source_files_properties(${inputs} PROPERTIES HEADER_FILE_ONLY ON)
+    add_library(${name} SHARED ${rc} ${ARG_EXTRA_SOURCES} ${inputs})
+    set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C)
+    if(ARG_OUTPUT_DIRECTORY)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+    endif()
+    if(NOT ARG_EXTRA_SOURCES)
+      target_link_options(${name} PRIVATE -nostdlib -Wl,--no-entry -s)
+    endif()
   endfunction()
 
   # A black-box test of the built screensaver (a Python script in tests/e2e).
