@@ -137,7 +137,8 @@ else()
       set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
     endif()
     if(NOT ARG_EXTRA_SOURCES)
-      target_link_options(${name} PRIVATE -nostdlib -Wl,--no-entry -s)
+      # Entry address 0: the loader calls nothing when it maps the library.
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0 -s)
     endif()
   endfunction()
 
