@@ -3,9 +3,9 @@ include_guard(GLOBAL)
 
 set(GLIMMER_ROOT ${CMAKE_SOURCE_DIR})
 set(GLIMMER_WINE ${GLIMMER_ROOT}/tools/wine.sh)
-# The native tree's tools (fxbuild, ...), which the Windows tree runs while
-# it builds; tools/build.sh builds the native tree first.
-set(GLIMMER_NATIVE_TOOLS ${GLIMMER_ROOT}/build/native/tools CACHE PATH "Folder of the native tree's tools")
+# The Windows tree runs the native tree's tools (artgen, fxbuild, scenetool)
+# to make its media; tools/build.sh builds the native tree first.
+set(GLIMMER_NATIVE_TOOLS ${GLIMMER_ROOT}/build/native/tools CACHE PATH "Folder of the native tools' build")
 
 function(glimmer_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -78,10 +78,12 @@ else()
   # A resource-only library built from a JSON manifest, for example
   #   {"resources": [
   #     {"id": 63, "type": "RCDATA", "effect": "effects/heat_distortion.fxd"},
-  #     {"id": 68, "type": "DDS", "file": "meshes/body.x"}]}
+  #     {"id": 68, "type": "DDS", "file": "meshes/body.x"},
+  #     {"id": 5, "type": "DDS", "built": "pictures/soft_lights.jpg"}]}
   # "file" is taken as it is; "effect" is an effect description that the
   # native tree's fxbuild compiles into compiled effect data. Relative paths
-  # start at the manifest's folder. Type "DDS" is the named type the scene looks
+  # start at the manifest's folder; "built" names a file that a command of
+  # the folder defining the library makes, relative to its build folder. Type "DDS" is the named type the scene looks
   # pictures, meshes and image sets up by; "RCDATA" is RT_RCDATA (10).
   # The library has no code and no entry point: loading it runs nothing.
   # EXTRA_SOURCES adds sources of its own (only a test library has any).
@@ -100,7 +102,10 @@ else()
         string(JSON type GET "${json}" resources ${i} type)
         string(JSON file ERROR_VARIABLE no_file GET "${json}" resources ${i} file)
         string(JSON effect ERROR_VARIABLE no_effect GET "${json}" resources ${i} effect)
-        if(NOT no_file AND IS_ABSOLUTE "${file}")
+        string(JSON built ERROR_VARIABLE no_built GET "${json}" resources ${i} built)
+        if(NOT no_built)
+          set(data ${CMAKE_CURRENT_BINARY_DIR}/${built})
+        elseif(NOT no_file AND IS_ABSOLUTE "${file}")
           set(data ${file})
         elseif(NOT no_file)
           set(data ${manifest_dir}/${file})
@@ -116,7 +121,7 @@ else()
             DEPENDS ${effect} ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild
             COMMENT "fxbuild ${effect}")
         else()
-          message(FATAL_ERROR "${manifest}: resource ${id} has neither a file nor an effect")
+          message(FATAL_ERROR "${manifest}: resource ${id} has no file, effect or built file")
         endif()
         if(NOT type STREQUAL "DDS" AND NOT type STREQUAL "RCDATA")
           message(FATAL_ERROR "${manifest}: resource ${id} has type ${type}; DDS or RCDATA")
