@@ -48,9 +48,16 @@ void DS_2D_Light::CreateDeviceResources() {
 }
 
 void DS_2D_Light::ReloadPicture() {
-  // The picture lookup by link joins here once the resource manager serves
-  // image sets; until then the layer has no picture and shows black.
-  SetImage(nullptr, 0, 0, 1.0f);
+  // A link that does not resolve, or an image that could not be made, gives
+  // an image set without textures: the layer then has no picture.
+  DS_DocResManager* manager = CurrentResourceManager();
+  const ImageSet* set = manager ? &manager->GetImageSet(image) : nullptr;
+  if (!set || set->textures.empty()) {
+    SetImage(nullptr, 0, 0, 1.0f);
+    return;
+  }
+  const TextureRef& first = set->textures.front();
+  SetImage(first.texture, static_cast<int>(first.width), static_cast<int>(first.height), first.aspect);
 }
 
 void DS_2D_Light::SetImage(gfx::Ref<gfx::Texture> texture, int width, int height, float aspect) {
@@ -98,6 +105,7 @@ void DS_2D_Light::RecreateVolatileResources() {
   device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
   device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
+  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnResetDevice();
   CreateCaptureTargets();
 }
 
@@ -123,6 +131,7 @@ void DS_2D_Light::ReleaseVolatileResources() {
   capture.current = nullptr;
   capture.targets[0] = capture.targets[1] = nullptr;
   backgroundCopy = nullptr;
+  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnLostDevice();
 }
 
 // --- placement --------------------------------------------------------------
