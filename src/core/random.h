@@ -15,4 +15,10 @@ void SeedRandom(std::uint32_t seed);
 // The next value, 0..kRandomMax (rand).
 int Random();
 
+// The scene's uniform number in [0, 1], both ends included: the next value
+// divided by kRandomMax.
+float RandomUnit();
+// An even chance: true when the next value is even.
+bool RandomEven();
+
 }  // namespace core

@@ -1,5 +1,8 @@
 #include "sprites/constructor_base.h"
 
+#include <cmath>
+
+#include "core/random.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
@@ -48,6 +51,21 @@ void DS_ViewObjCtrl::OnTopChanged(int top) {
 }
 void DS_ViewObjCtrl::OnBottomChanged(int bottom) {
   if (ViewHeight() != 0) viewBottom = static_cast<float>(bottom) / ViewHeight();
+}
+
+void DS_ViewObjCtrl::StepClock(float t) {
+  float step = std::fabs(t - lastTime);
+  if (step > 0.2f) step = 0.2f;
+  timeStep = step * (static_cast<float>(speed.value) * 0.02f);
+  clock += timeStep;
+  lastTime = t;
+}
+
+core::Vec3 DS_ViewObjCtrl::RandomPointInView() const {
+  const float left = ViewEdgeLeft(), top = ViewEdgeTop();
+  const float x = left + core::RandomUnit() * (ViewEdgeRight() - left);
+  const float y = top + core::RandomUnit() * (ViewEdgeBottom() - top);
+  return {x, y, 0};
 }
 
 void DS_ViewObjCtrl::Transfer(FieldIO& io) {
@@ -111,4 +129,58 @@ void DS_BaseSpriteProp::Transfer(FieldIO& io) {
     ULongDirect(io, "flipHorizontal", flipHorizontal);
   }
   if (version >= 6) ULongDirect(io, "freezeGeometry", freezeGeometry);
+}
+
+std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) {
+  // A sheet of no frames has only frame 0.
+  return frameCount == 0 ? 0 : (index + 1) % frameCount;
+}
+
+void DS_BaseSpriteProp::InitSpriteInstance(SpriteInstance& sprite) {
+  sprite.baseVelocity = {};
+  sprite.velocity = {};
+  sprite.aspect = pictureAspect;
+  if (sheetAnimation) sprite.aspect *= static_cast<float>(frameCount);
+  sprite.axisX = {1, 0, 0};
+  sprite.axisY = {0, 1, 0};
+  sprite.position = {100, 100, 0};
+  sprite.scale = minScale + core::RandomUnit() * (maxScale - minScale);
+  ApplySpriteSize(sprite);
+}
+
+void DS_BaseSpriteProp::ApplySpriteSize(SpriteInstance& sprite) const {
+  const float extent = sprite.scale * static_cast<float>(size.value) * 0.5f;
+  if (sprite.aspect < 1) {
+    sprite.halfWidth = extent;
+    sprite.halfHeight = sprite.aspect * extent;
+  } else {
+    sprite.halfHeight = extent;
+    sprite.halfWidth = extent / sprite.aspect;
+  }
+}
+
+void DS_BaseSpriteProp::UpdateVertexColor(SpriteInstance& sprite) const {
+  // Truncated to an integer, then cut to its low byte. A factor far outside
+  // [0, 1] has no meaningful alpha; it gives 0 rather than an undefined
+  // conversion.
+  const float product = static_cast<float>(transparency.derived) * sprite.alphaFactor;
+  std::int64_t alpha = 0;
+  if (product > -2147483648.0f && product < 2147483648.0f) alpha = static_cast<std::int64_t>(product);
+  const std::uint32_t a = static_cast<std::uint32_t>(alpha) & 0xFFu;
+  const std::uint32_t colorref = color.value;
+  const std::uint32_t r = colorref & 0xFFu, g = (colorref >> 8) & 0xFFu, b = (colorref >> 16) & 0xFFu;
+  sprite.vertexColor = a << 24 | r << 16 | g << 8 | b;
+}
+
+void DS_BaseSpriteProp::PulseAlpha(SpriteInstance& sprite) {
+  sprite.alphaFactor += timeStep * sprite.alphaRate;
+  if (sprite.alphaFactor < minAlpha) {
+    SpawnSprite(sprite);
+    sprite.alphaFactor = minAlpha;
+    sprite.alphaRate = -sprite.alphaRate;
+  } else if (sprite.alphaFactor > maxAlpha) {
+    sprite.alphaFactor = maxAlpha;
+    sprite.alphaRate = -sprite.alphaRate;
+  }
+  UpdateVertexColor(sprite);
 }

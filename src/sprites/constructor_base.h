@@ -17,6 +17,7 @@
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
 #include "params/scaled_param.h"
+#include "sprites/sprite_instance.h"
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
@@ -46,6 +47,19 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   // The view size W x H: the picture size the latest layout published.
   static float ViewWidth();
   static float ViewHeight();
+
+  // Steps the private clock to the slide time t (seconds): the step is
+  // |t - lastTime|, at most 0.2, times speed / 50, so a long pause never
+  // makes a jump and a restarted slide still steps forward.
+  void StepClock(float t);
+
+  // The view rectangle's edges in view pixels.
+  float ViewEdgeLeft() const { return viewLeft * ViewWidth(); }
+  float ViewEdgeRight() const { return viewRight * ViewWidth(); }
+  float ViewEdgeTop() const { return viewTop * ViewHeight(); }
+  float ViewEdgeBottom() const { return viewBottom * ViewHeight(); }
+  // A uniform point of the view rectangle (x drawn first), z = 0.
+  core::Vec3 RandomPointInView() const;
 
   ClassHeader viewHeader{u"DS_ViewObjCtrl", 2};
   // Pixel rectangle: x1 left, x2 right, y1 top, y2 bottom; the extras are
@@ -82,6 +96,26 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // sprite fields (which depend on the level's version).
   void Transfer(FieldIO& io) override;
 
+  // (Re)starts one sprite; each family places it its own way.
+  virtual void SpawnSprite(SpriteInstance& sprite) {}
+  // Moves one sprite by the current timeStep; each family moves its own way.
+  virtual void UpdateSprite(SpriteInstance& sprite) {}
+  // The sheet frame after index.
+  virtual std::uint32_t NextFrame(std::uint32_t index);
+
+  // The common start of every sprite: no motion, upright axes, a scale drawn
+  // from [minScale, maxScale] and the size that follows from it.
+  void InitSpriteInstance(SpriteInstance& sprite);
+  // Half sizes from the sprite's scale and aspect: the longer side is
+  // scale x size.
+  void ApplySpriteSize(SpriteInstance& sprite) const;
+  // ARGB from the tint and opacity x alphaFactor.
+  void UpdateVertexColor(SpriteInstance& sprite) const;
+  // The fade shared by the pulsing families: alphaFactor moves by alphaRate
+  // and turns at the bounds; below minAlpha the sprite starts again
+  // elsewhere. Ends with UpdateVertexColor.
+  void PulseAlpha(SpriteInstance& sprite);
+
   ClassHeader spriteHeader{u"DS_BaseSpriteProp", kCurrentVersion};
   params::MediaParamT<std::uint32_t> count{1};
   params::MediaParamT<std::uint32_t> size{0};
@@ -109,4 +143,8 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   std::vector<LibraryFile> legacyFrames;
   std::vector<float> legacyDurations;
   LibraryFile legacyGlow;
+
+  // Height / width of the sprite picture as the image cache reports it; the
+  // runtime array sets it when it loads the picture.
+  float pictureAspect = 1;
 };

@@ -12,6 +12,12 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
   DS_FlowConstructor();
   void Transfer(FieldIO& io) override;
 
+  // A sprite at a random point of the view with a random wobble.
+  void SpawnSprite(SpriteInstance& sprite) override;
+  // Travel along the flow with the wobble, wrap round a full view or bounce
+  // inside a band, face the motion, and now and then a new wobble.
+  void UpdateSprite(SpriteInstance& sprite) override;
+
   ClassHeader flowHeader{u"DS_FlowConstructor", kCurrentVersion};
   // Direction of travel in degrees: 0 right, 90 up, 180 left, 270 down.
   params::MediaParamT<std::uint32_t> flowAngle{0};
@@ -31,6 +37,9 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
 
  protected:
   void UpdateFlow(std::uint32_t angle);
+  // Spawn steps after the placement: size, colour and upright or turned
+  // axes.
+  void ShapeSprite(SpriteInstance& sprite) const;
 
   params::ControlList flowControls;
 };
@@ -39,6 +48,12 @@ class DS_RainConstructor : public DS_FlowConstructor {
  public:
   DS_RainConstructor();
   void Transfer(FieldIO& io) override;
+
+  // The flow's spawn with a random point in the fade; turned drops are
+  // turned once more so that the default downward rain falls upright.
+  void SpawnSprite(SpriteInstance& sprite) override;
+  // The flow's motion, then the fade.
+  void UpdateSprite(SpriteInstance& sprite) override;
 
   ClassHeader rainHeader{u"DS_RainConstructor", 1};
   // A fixed turn by 270 degrees about z.
