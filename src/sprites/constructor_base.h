@@ -7,17 +7,21 @@
 // them come with the behaviour.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/math.h"
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
+#include "layers/quads.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
 #include "params/scaled_param.h"
-#include "sprites/sprite_instance.h"
+
+class DS_ABObj;
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
@@ -30,9 +34,25 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
   // The DS_ABObj_Constructor level: header, then the name.
   void Transfer(FieldIO& io) override;
 
+  // The runtime object that animates and draws this constructor's effect,
+  // owning a copy of the settings. A family that has no runtime object
+  // makes none (null) and its slide plays without it; the families that
+  // play override this.
+  virtual std::unique_ptr<DS_ABObj> CreateObject();
+  // Hooks of the authoring tool's object model; they do nothing or answer 0
+  // in every family that plays here.
+  virtual void Reset() {}
+  virtual void ReservedHookA(int argument) {}
+  virtual void ReservedHookB(int argument) {}
+  virtual int QueryA(int argument) { return 0; }
+  virtual int QueryForObject(DS_ABObj* object) { return 0; }
+
   ClassHeader constructorHeader{u"DS_ABObj_Constructor", 1};
   // The display name the authoring tool showed; no effect on playback.
   std::u16string name;
+
+ protected:
+  void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
 
 class DS_ViewObjCtrl : public DS_ABObj_Constructor {
@@ -44,22 +64,29 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   // (version 2 and later), then the DS_ABObj_Constructor level.
   void Transfer(FieldIO& io) override;
 
-  // The view size W x H: the picture size the latest layout published.
+  // The view size W x H: the picture size the current screen's latest
+  // layout published.
   static float ViewWidth();
   static float ViewHeight();
 
-  // Steps the private clock to the slide time t (seconds): the step is
-  // |t - lastTime|, at most 0.2, times speed / 50, so a long pause never
-  // makes a jump and a restarted slide still steps forward.
-  void StepClock(float t);
+  // The view rectangle in view pixels as four vertices (x, y, z, u, v):
+  // (L, B, 1, 0, 1), (L, T, 1, 0, 0), (R, B, 1, 1, 1), (R, T, 1, 1, 0).
+  virtual layers::QuadSpec GetViewQuad() const;
+  virtual bool HitTest(float x, float y) { return false; }
 
-  // The view rectangle's edges in view pixels.
+  // Advances the private clock for the slide time t (seconds): the step is
+  // |t - lastTime|, at most 0.2 s, times speed / 50.
+  void StepClock(float t);
+  // The edges L, R, T, B of the view rectangle in view pixels.
   float ViewEdgeLeft() const { return viewLeft * ViewWidth(); }
   float ViewEdgeRight() const { return viewRight * ViewWidth(); }
   float ViewEdgeTop() const { return viewTop * ViewHeight(); }
   float ViewEdgeBottom() const { return viewBottom * ViewHeight(); }
-  // A uniform point of the view rectangle (x drawn first), z = 0.
+  // (x, y, 0) with x uniform in [L, R] and y in [T, B] (x drawn first).
   core::Vec3 RandomPointInView() const;
+  // Rewrites the pixel rectangle from the fractions for the current view
+  // size; an edge is set (and its fraction follows) only when it differs.
+  void ApplyViewToRect();
 
   ClassHeader viewHeader{u"DS_ViewObjCtrl", 2};
   // Pixel rectangle: x1 left, x2 right, y1 top, y2 bottom; the extras are
@@ -75,6 +102,8 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   float lastTime = 0;
 
  protected:
+  void CopyViewSettings(const DS_ViewObjCtrl& from);
+
   // The controls that keep the fractions in step with the pixel edges.
   params::ControlList viewControls;
 
@@ -83,6 +112,25 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   void OnRightChanged(int right);
   void OnTopChanged(int top);
   void OnBottomChanged(int bottom);
+};
+
+// One sprite of a swarm: kept by the runtime sprite array, set up and moved
+// by its constructor. Positions are view pixels, y downwards.
+struct SpriteInstance {
+  core::Vec3 baseVelocity;  // added to the motion by some families
+  core::Vec3 velocity;      // direction or velocity, per family
+  core::Vec3 position;      // centre
+  float scale = 1;
+  core::Matrix spin = core::Identity();  // fog only
+  float halfWidth = 0;
+  float halfHeight = 0;
+  float aspect = 1;  // picture (or sheet frame) height / width
+  core::Vec3 axisX{1, 0, 0};
+  core::Vec3 axisY{0, 1, 0};
+  float alphaFactor = 1;  // multiplies the opacity
+  float timer = 0;        // a clock value a family remembers
+  std::uint32_t vertexColor = 0;  // ARGB
+  float alphaRate = 0;            // +-pulseSpeed
 };
 
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
@@ -96,24 +144,33 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // sprite fields (which depend on the level's version).
   void Transfer(FieldIO& io) override;
 
-  // (Re)starts one sprite; each family places it its own way.
-  virtual void SpawnSprite(SpriteInstance& sprite) {}
-  // Moves one sprite by the current timeStep; each family moves its own way.
-  virtual void UpdateSprite(SpriteInstance& sprite) {}
-  // The sheet frame after index.
-  virtual std::uint32_t NextFrame(std::uint32_t index);
+  // A sprite array that owns Clone() of this constructor (see
+  // CreateSpriteArray).
+  std::unique_ptr<DS_ABObj> CreateObject() override;
 
-  // The common start of every sprite: no motion, upright axes, a scale drawn
-  // from [minScale, maxScale] and the size that follows from it.
-  void InitSpriteInstance(SpriteInstance& sprite);
+  // Each family (re)starts and advances its sprites by timeStep.
+  virtual void SpawnSprite(SpriteInstance& sprite) {}
+  virtual void UpdateSprite(SpriteInstance& sprite) {}
+  // The sheet frame after index; 0 for a sheet without frames.
+  virtual std::uint32_t NextFrame(std::uint32_t index) const;
+  // A new constructor of the same family with every setting copied (see
+  // CloneFamily).
+  virtual std::unique_ptr<DS_BaseSpriteProp> Clone() const = 0;
+
+  // Zeroes the motion, takes the picture's aspect (one sheet frame's when
+  // sheetAnimation is set), draws the scale from [minScale, maxScale] and
+  // sizes the sprite so that its longer side is scale x size.
+  void InitSpriteInstance(SpriteInstance& sprite) const;
+  // vertexColor = int(opacity x alphaFactor) as alpha over the colour.
+  void UpdateVertexColor(SpriteInstance& sprite) const;
+  // The opacity from the transparency setting: 255 at 0 %, 0 at 100 %.
+  unsigned char Opacity() const { return transparency.derived; }
   // Half sizes from the sprite's scale and aspect: the longer side is
   // scale x size.
   void ApplySpriteSize(SpriteInstance& sprite) const;
-  // ARGB from the tint and opacity x alphaFactor.
-  void UpdateVertexColor(SpriteInstance& sprite) const;
-  // The fade shared by the pulsing families: alphaFactor moves by alphaRate
-  // and turns at the bounds; below minAlpha the sprite starts again
-  // elsewhere. Ends with UpdateVertexColor.
+  // The fade of the pulsing families: alphaFactor moves by alphaRate and
+  // turns at the bounds; below minAlpha the sprite starts again elsewhere
+  // (SpawnSprite). Ends with UpdateVertexColor.
   void PulseAlpha(SpriteInstance& sprite);
 
   ClassHeader spriteHeader{u"DS_BaseSpriteProp", kCurrentVersion};
@@ -144,7 +201,21 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   std::vector<float> legacyDurations;
   LibraryFile legacyGlow;
 
-  // Height / width of the sprite picture as the image cache reports it; the
-  // runtime array sets it when it loads the picture.
+  // The picture's height / width as the image cache reports it; the runtime
+  // object sets it when it loads the picture.
   float pictureAspect = 1;
+
+ protected:
+  // Copies the settings of the three base levels (values only: each object
+  // keeps its own controls).
+  void CopySpriteSettings(const DS_BaseSpriteProp& from);
 };
+
+// The Clone of a sprite family: a default object of the family whose
+// CopySettings copies the base levels and then the family's own fields.
+template <class Family>
+std::unique_ptr<DS_BaseSpriteProp> CloneFamily(const Family& from) {
+  auto copy = std::make_unique<Family>();
+  copy->CopySettings(from);
+  return copy;
+}

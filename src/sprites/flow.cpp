@@ -174,3 +174,22 @@ void DS_RainConstructor::UpdateSprite(SpriteInstance& sprite) {
   DS_FlowConstructor::UpdateSprite(sprite);
   PulseAlpha(sprite);
 }
+
+void DS_FlowConstructor::CopySettings(const DS_FlowConstructor& from) {
+  CopySpriteSettings(from);
+  flowHeader = from.flowHeader;
+  flowAngle = from.flowAngle;
+  wobbleAmount = from.wobbleAmount;
+  wobbleRate = from.wobbleRate;
+  flowSpeed = from.flowSpeed;
+  orientation = from.orientation;
+  // The stored angle and speed were read without notification: the copy
+  // derives its direction from them afresh.
+  UpdateFlow(flowAngle.value);
+}
+
+void DS_RainConstructor::CopySettings(const DS_RainConstructor& from) {
+  DS_FlowConstructor::CopySettings(from);
+  rainHeader = from.rainHeader;
+  dropRotation = from.dropRotation;
+}

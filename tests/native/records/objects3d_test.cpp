@@ -73,9 +73,9 @@ TEST(Object3DRecords, BaseLevelNamesAreReadAndKept) {
 }
 
 TEST(Object3DRecords, ConstructorDefaults) {
-  layers::ScreenMapping saved = layers::CurrentScreenMapping();
-  layers::CurrentScreenMapping().imageWidth = 1920;
-  layers::CurrentScreenMapping().imageHeight = 1200;
+  layers::ScopedUnitScreen screen;
+  screen.Screen().mapping.imageWidth = 1920;
+  screen.Screen().mapping.imageHeight = 1200;
   DS_ButterflyConstructor b;
   EXPECT_EQ(b.bodyTexture.key, ResourceKey(u"shared_assets.dll", 6));
   EXPECT_EQ(b.bodyMesh.key, ResourceKey(u"shared_assets.dll", 68));
@@ -91,7 +91,6 @@ TEST(Object3DRecords, ConstructorDefaults) {
   EXPECT_EQ(c.count.value, 1u);
   EXPECT_EQ(c.placement.extra1.value, 960);
   EXPECT_EQ(c.placement.extra2.value, 600);
-  layers::CurrentScreenMapping() = saved;
 }
 
 TEST(Object3DFixtures, ButterflyClockAndMeshArray) {

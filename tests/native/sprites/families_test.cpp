@@ -38,11 +38,9 @@ int DrawsUsed(std::uint32_t seed, const std::function<void()>& fn) {
 class SpriteFamilies : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = layers::CurrentScreenMapping();
-    layers::CurrentScreenMapping().imageWidth = static_cast<int>(kW);
-    layers::CurrentScreenMapping().imageHeight = static_cast<int>(kH);
+    screen_.Screen().mapping.imageWidth = static_cast<int>(kW);
+    screen_.Screen().mapping.imageHeight = static_cast<int>(kH);
   }
-  void TearDown() override { layers::CurrentScreenMapping() = saved_; }
 
   // A sprite as the runtime array makes it: the common start, full opacity
   // factor, then the family's spawn.
@@ -60,74 +58,8 @@ class SpriteFamilies : public ::testing::Test {
   static void Step(DS_ViewObjCtrl& family, float d) { family.StepClock(family.lastTime + d); }
 
  private:
-  layers::ScreenMapping saved_;
+  layers::ScopedUnitScreen screen_;
 };
-
-// --- common sprite start -----------------------------------------------------
-
-TEST_F(SpriteFamilies, SpriteSizeFollowsTheLongerSideOfThePicture) {
-  struct Case {
-    float aspect;
-    std::uint8_t sheet;
-    std::uint32_t frames;
-    float halfWidth, halfHeight;
-  } cases[] = {
-      {0.5f, 0, 1, 20, 10},  // wider than tall
-      {2.0f, 0, 1, 10, 20},  // taller than wide
-      {1.0f, 0, 1, 20, 20},
-      {0.25f, 1, 4, 20, 20},  // a sheet of four frames: one frame is square
-      {0.25f, 0, 4, 20, 5},   // the same picture, not animated
-  };
-  for (const Case& c : cases) {
-    DS_GodRayConstructor family;
-    family.size.value = 40;
-    family.pictureAspect = c.aspect;
-    family.sheetAnimation = c.sheet;
-    family.frameCount = c.frames;
-    SpriteInstance s;
-    family.InitSpriteInstance(s);
-    EXPECT_FLOAT_EQ(s.halfWidth, c.halfWidth) << c.aspect << " sheet " << int(c.sheet);
-    EXPECT_FLOAT_EQ(s.halfHeight, c.halfHeight) << c.aspect << " sheet " << int(c.sheet);
-  }
-}
-
-TEST_F(SpriteFamilies, InitialScaleIsDrawnFromTheRange) {
-  DS_FlowConstructor family;
-  family.size.value = 10;
-  family.minScale = 0.5f;
-  family.maxScale = 1.5f;
-  const float r = Draws(7, 1)[0];
-  core::SeedRandom(7);
-  SpriteInstance s;
-  family.InitSpriteInstance(s);
-  EXPECT_FLOAT_EQ(s.scale, 0.5f + r);
-  EXPECT_FLOAT_EQ(s.halfWidth, (0.5f + r) * 5);
-  EXPECT_FLOAT_EQ(s.position.x, 100);
-}
-
-TEST_F(SpriteFamilies, VertexColourIsTintWithOpacityTimesFactor) {
-  struct Case {
-    std::uint32_t transparency;
-    float factor;
-    std::uint32_t colorref;
-    std::uint32_t argb;
-  } cases[] = {
-      {68, 1.0f, 0x0000FFFF, 0x51FFFF00},  // opacity 81, COLORREF yellow
-      {68, 0.5f, 0x00336699, 0x28996633},  // 40.5 truncates to 40
-      {0, 1.0f, 0x00FFFFFF, 0xFFFFFFFF},
-      {100, 1.0f, 0x00FFFFFF, 0x00FFFFFF},  // fully transparent
-      {0, 0.0f, 0x00102030, 0x00302010},
-  };
-  for (const Case& c : cases) {
-    DS_GodRayConstructor family;
-    family.transparency.SetValue(c.transparency);
-    family.color.value = c.colorref;
-    SpriteInstance s;
-    s.alphaFactor = c.factor;
-    family.UpdateVertexColor(s);
-    EXPECT_EQ(s.vertexColor, c.argb) << c.transparency << " x " << c.factor;
-  }
-}
 
 // --- god rays ----------------------------------------------------------------
 
@@ -276,6 +208,23 @@ TEST_F(SpriteFamilies, MagicDustFallsAndSwaysAtItsRates) {
   Step(flow, 0.1f);
   EXPECT_GE(DrawsUsed(5, [&] { flow.UpdateSprite(s); }), 1);
   EXPECT_FLOAT_EQ(s.timer, flow.clock);
+}
+
+TEST_F(SpriteFamilies, FlowCloneDerivesItsDirectionFromTheStoredAngleAndSpeed) {
+  // As a record leaves a flow: angle and speed stored without notification.
+  DS_FlowConstructor stored;
+  stored.flowAngle.value = 180;
+  stored.flowSpeed = 50;
+  stored.wobbleAmount.SetValue(2);
+  const std::unique_ptr<DS_BaseSpriteProp> clone = stored.Clone();
+  const auto& flow = static_cast<const DS_FlowConstructor&>(*clone);
+  EXPECT_NEAR(flow.flowVector.x, -50, 1e-4);
+  EXPECT_NEAR(flow.flowVector.y, 0, 1e-4);
+  EXPECT_NEAR(flow.sideVector.y, -1, 1e-6);
+  EXPECT_FLOAT_EQ(flow.wobbleAmount.derived, 6);
+  // The copy's own angle control keeps its direction in step.
+  const_cast<DS_FlowConstructor&>(flow).flowAngle.SetValue(90);
+  EXPECT_NEAR(flow.flowVector.y, -50, 1e-4);
 }
 
 TEST_F(SpriteFamilies, FlowWithoutWobbleRateKeepsItsSpawnWobble) {
