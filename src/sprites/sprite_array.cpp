@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/random.h"
+#include "layers/layer_2d.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 
@@ -83,6 +84,10 @@ void DS_SpriteArrayObj::WriteQuads() {
     for (int i = 0; i < 4; ++i) vertex[i] = {p[i].x, p[i].y, p[i].z, s.vertexColor, u[i], v[i]};
   }
   Unlock();
+}
+
+void DS_SpriteArrayObj::Render(DS_2D_Light& layer) {
+  layer.DrawSpriteBatch(*this, CurrentTexture(), glowTexture.Get(), Additive());
 }
 
 void DS_SpriteArrayObj::OnViewChanged() { owner->ApplyViewToRect(); }

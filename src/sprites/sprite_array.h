@@ -108,6 +108,8 @@ class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArray
   explicit DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone);
   ~DS_SpriteArrayObj() override;
 
+  // The whole swarm in one draw call (two with a glow picture).
+  void Render(DS_2D_Light& layer) override;
   // Steps the clock, moves every sprite, advances the picture's frames and
   // writes the quads of the first count sprites.
   void Move(float time) override;

@@ -10,39 +10,14 @@
 #include <vector>
 
 #include "alloc_counter.h"
+#include "quiet_device.h"
 #include "gfx/current_device.h"
-#include "gfx/recording/recording_device.h"
 #include "layers/screen_mapping.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 #include "sprites/sprite_array.h"
 
 namespace {
-
-// A vertex buffer that keeps its bytes and records nothing, so that the
-// measurement sees the scene code and not the recording device's log.
-class QuietVertexBuffer : public gfx::RefCounted<gfx::VertexBuffer> {
- public:
-  explicit QuietVertexBuffer(std::uint32_t length) : bytes_(length) {}
-  std::uint32_t Length() override { return static_cast<std::uint32_t>(bytes_.size()); }
-  core::HResult Lock(std::uint32_t, std::uint32_t, void** data, std::uint32_t) override {
-    *data = bytes_.data();
-    return core::kOk;
-  }
-  core::HResult Unlock() override { return core::kOk; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
-
-class QuietDevice : public gfx::RecordingDevice {
- public:
-  core::HResult CreateVertexBuffer(std::uint32_t length, std::uint32_t, std::uint32_t, gfx::Pool,
-                                   gfx::Ref<gfx::VertexBuffer>* buffer) override {
-    *buffer = gfx::Ref<gfx::VertexBuffer>::Adopt(new QuietVertexBuffer(length));
-    return core::kOk;
-  }
-};
 
 struct Scene {
   Scene() {
@@ -74,7 +49,7 @@ struct Scene {
     for (auto& object : objects) object->Move(t);
   }
 
-  gfx::Ref<QuietDevice> device{gfx::Ref<QuietDevice>::Adopt(new QuietDevice)};
+  gfx::Ref<bench::QuietDevice> device{gfx::MakeRef<bench::QuietDevice>(1920, 1080)};
   layers::ScopedUnitScreen screen;
   std::vector<std::unique_ptr<DS_SpriteArrayObj>> objects;
 };

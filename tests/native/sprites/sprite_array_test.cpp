@@ -14,9 +14,12 @@
 #include "core/random.h"
 #include "gfx/current_device.h"
 #include "gfx/recording/recording_device.h"
+#include "layers/layer_2d.h"
 #include "layers/screen_mapping.h"
+#include "layers/slide_show.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
+#include "sprites/small_families.h"
 
 namespace {
 
@@ -25,10 +28,8 @@ class SpriteArray : public ::testing::Test {
   void SetUp() override {
     screen_.Screen().mapping.imageWidth = 1000;
     screen_.Screen().mapping.imageHeight = 800;
-    gfx::SetCurrentDevice(device_.Get());
     core::SeedRandom(1);
   }
-  void TearDown() override { gfx::SetCurrentDevice(nullptr); }
 
   // A drifting flow of n sprites, 10 pixels, moving right.
   static std::unique_ptr<DS_FlowConstructor> Flow(std::uint32_t n) {
@@ -56,8 +57,9 @@ class SpriteArray : public ::testing::Test {
     return v;
   }
 
-  gfx::Ref<gfx::RecordingDevice> device_{gfx::Ref<gfx::RecordingDevice>::Adopt(new gfx::RecordingDevice)};
-  layers::ScopedUnitScreen screen_;
+  gfx::Ref<gfx::RecordingDevice> device_{gfx::MakeRef<gfx::RecordingDevice>(1920, 1080)};
+  gfx::ScopedCurrentDevice current_{device_.Get()};
+  layers::ScopedUnitScreen screen_{1920, 1080};
 };
 
 TEST_F(SpriteArray, NoSpritesMakeNoBuffersAndWriteNothing) {
@@ -259,6 +261,38 @@ TEST_F(SpriteArray, HostileCountIsHeldToWhatSixteenBitIndicesReach) {
   EXPECT_EQ(array.instances.size(), DS_SpriteArrayObj::kMaxQuads);
   array.Move(0.1f);  // moves and writes: the buffers match the drawn count
   EXPECT_EQ(LinesWith(gfx::RecordingDevice::NameOf(array.vertexBuffer.Get()) + ".Lock"), 1);
+}
+
+TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
+  auto slide = std::make_unique<DS_SlideContainer>();
+  slide->layer = std::make_unique<DS_2D_Light>();
+  gfx::Ref<gfx::Texture> picture, glow;
+  device_->CreateTexture(1024, 1024, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &picture);
+  device_->CreateTexture(32, 32, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &glow);
+  auto rays = std::make_unique<DS_GodRayConstructor>();
+  rays->count.value = 10;
+  rays->size.value = 40;
+  slide->constructors.push_back(std::move(rays));
+  slide->constructors.push_back(Flow(300));
+  slide->constructors.push_back(std::make_unique<DS_SparkleConstructor>());  // no sprite rules yet: no object
+  slide->PrepareSlide();
+  slide->layer->SetImage(picture, 1000, 800, 0.8f);
+  ASSERT_EQ(slide->objects.size(), 2u);
+  auto* flow = dynamic_cast<DS_SpriteArrayObj*>(slide->objects[1].get());
+  ASSERT_TRUE(flow);
+  flow->glowTexture = glow;
+
+  DS_SlideShow_Light show;
+  show.slides.push_back(std::move(slide));
+  for (int frame = 1; frame <= 3; ++frame) {
+    show.Move(0.03f * frame);
+    device_->ClearLog();
+    show.Draw();
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList"), 3) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 1200, 0, 600)"), 2) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 40, 0, 20)"), 1) << "frame " << frame;
+    EXPECT_EQ(LinesWith("SetTexture(0, " + gfx::RecordingDevice::NameOf(glow.Get()) + ")"), 1);
+  }
 }
 
 }  // namespace
