@@ -5,6 +5,8 @@
 #define IDI_GLIMMERSAVER 101
 #define IDS_WINDOW_TITLE 1000
 #define IDR_SCENE_DOCUMENT 107
+/* The program's own picture, a "DDS" resource like the document. */
+#define IDR_PROGRAM_PICTURE 2
 
 /* Error texts 2100-2112 and display-capability texts 2200-2212. */
 #define IDS_ERROR_FIRST 2100

@@ -79,7 +79,7 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
 void ExpectEveryPrefixFails(const std::vector<std::uint8_t>& bytes) {
   for (std::size_t n = 0; n < bytes.size(); ++n) {
     try {
-      LoadSceneDocument(std::span(bytes.data(), n));
+      ReadSceneDocument(std::span(bytes.data(), n));
       ADD_FAILURE() << "prefix of " << n << " bytes loaded";
       return;
     } catch (const DocumentError& e) {
@@ -110,7 +110,7 @@ TEST(SceneClasses, EveryRegisteredClassRoundTripsInOneDocument) {
         .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(small.size()));
   }
 
-  SceneDocument loaded = LoadSceneDocument(bytes);
+  SceneDocument loaded = ReadSceneDocument(bytes);
   auto* show = dynamic_cast<DS_SlideShow_Light*>(loaded.root.get());
   ASSERT_NE(show, nullptr);
   ASSERT_EQ(show->slides.size(), LightRegistry().entries().size());
@@ -197,7 +197,7 @@ class DocumentFixtures : public ::testing::TestWithParam<std::string> {};
 TEST_P(DocumentFixtures, LoadWriteBackDumpPackAndEveryPrefixFails) {
   const std::vector<std::uint8_t> bytes = ReadBytes(kFixtures / GetParam());
   ASSERT_FALSE(bytes.empty());
-  SceneDocument document = LoadSceneDocument(bytes);
+  SceneDocument document = ReadSceneDocument(bytes);
   EXPECT_EQ(WriteSceneDocument(document), bytes);
   EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(scenetool::DumpDocument(bytes).dump()), "."), bytes);
   ExpectEveryPrefixFails(bytes);
