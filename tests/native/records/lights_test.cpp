@@ -125,11 +125,13 @@ TEST(LayerRecords, UnderwaterLayerVersionOneHalvesTheStoredSpeed) {
 }
 
 TEST(LayerRecords, UnderwaterLayerCopiesAWholeBrushRecord) {
+  // Every stored field of the brush differs from its default, so writing the
+  // layer back shows any field the copy dropped.
   Bytes b;
   b.header(u"FakeUndervater", 2);
   b.header(u"DS_UnderwaterFX", 1).u32(80).u32(10);
-  b.header(u"DS_FX_Constructor", 1).u32(30).u32(0).str(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}").str(u"m").u8({1});
-  b.link(u"shared_assets.dll", 88).header(u"DS_ABObj_Constructor", 1).str(u"Under water");
+  b.header(u"DS_FX_Constructor", 1).u32(30).u32(1).str(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}").str(u"m").u8({0});
+  b.link(u"effects.dll", 89).header(u"DS_ABObj_Constructor", 1).str(u"Under water");
   b.append(LayerLevel(2));
   auto u = Read<FakeUndervater>(b.data(), LightRegistry());
   ASSERT_TRUE(u);
