@@ -1,11 +1,13 @@
 #include "layers/layer_2d.h"
 
-#include "document/registry.h"
-
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_2D_Light", IOF_Virtual_ReaderT_II<DS_2D_Light, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_2D_Light>(u"DS_2D_Light");
 }  // namespace
+
+ClassRegistry<DS_2D_Light>& LightRegistry() {
+  static ClassRegistry<DS_2D_Light> registry("LightRegistry");
+  return registry;
+}
 
 DS_2D_Light::DS_2D_Light() = default;
 DS_2D_Light::~DS_2D_Light() = default;

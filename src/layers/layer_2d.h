@@ -7,6 +7,7 @@
 
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/registry.h"
 
 // Base of the things that draw; stores nothing of its own.
 class DS_ABRender : public DS_IOF_Item {};
@@ -36,3 +37,6 @@ class DS_2D_Light : public DS_ABRender {
   int layoutWidth = 0;
   int layoutHeight = 0;
 };
+
+// The registry of 2D layers.
+ClassRegistry<DS_2D_Light>& LightRegistry();

@@ -13,6 +13,7 @@
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/registry.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
@@ -33,6 +34,9 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
   // The display name the authoring tool showed; no effect on playback.
   std::u16string name;
 };
+
+// The registry of object constructors and shader brushes.
+ClassRegistry<DS_ABObj_Constructor>& ConstructorRegistry();
 
 class DS_ViewObjCtrl : public DS_ABObj_Constructor {
  public:

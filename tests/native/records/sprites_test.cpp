@@ -141,9 +141,7 @@ TEST(SpriteRecords, HostileCountsInLegacyListsFailBeforeAllocating) {
     b.header(u"DS_ABObj_Constructor", 1).str(u"");
     b.u32(1).u32(50).u32(0).u32(0).u32(0).u32(0).f32(0).f32(0).f32(1).f32(1).f32(1);
     b.i32(count);
-    ResourceBuffer buffer(b.data());
-    DS_IOF_R<ResourceBuffer> archive(&buffer);
-    EXPECT_THROW(ReadConstructor(archive), DocumentError) << count;
+    EXPECT_THROW(ReadRecord(b.data(), ConstructorRegistry()), DocumentError) << count;
   }
 }
 
