@@ -123,7 +123,7 @@ class FieldIO {
   int object_depth_ = 0;
 };
 
-// A named group: Group(io, "image_", [&] { io.String("name", n); ... });
+// A named group: Group(io, "image", [&] { io.String("name", n); ... });
 template <class Body>
 void Group(FieldIO& io, const char* name, Body&& body) {
   io.BeginGroup(name);
@@ -142,7 +142,7 @@ void BaseLevel(FieldIO& io, Body&& body) {
 }
 
 // A stored count followed by its elements:
-//   Array(io, "slides_", slides_, kMinObjectBytes,
+//   Array(io, "slides", slides, kMinObjectBytes,
 //         [&](auto& slide) { Object(io, "", slide, SlideRegistry()); });
 // Reading replaces the vector's contents: it appends count default-
 // constructed elements one by one, each filled by element() before the next

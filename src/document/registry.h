@@ -61,7 +61,6 @@ class ClassRegistryBase {
 template <class F>
 class ClassRegistry : public ClassRegistryBase {
  public:
-  using Family = F;
   using ClassRegistryBase::ClassRegistryBase;
 
   // Inserts or replaces the entry of class_name; returns true (for use as a

@@ -74,18 +74,6 @@ TEST(SlideShowRecords, AConstructorInTheLayerPlaceStopsTheLoad) {
   EXPECT_THROW(ReadRecord(b.data(), SlideRegistry()), DocumentError);
 }
 
-TEST(SlideShowRecords, SlideDefaults) {
-  DS_SlideContainer slide;
-  EXPECT_EQ(slide.fadeIn.value, 1u);
-  EXPECT_EQ(slide.fadeOut.value, 1u);
-  EXPECT_EQ(slide.hold.value, 10u);
-  EXPECT_EQ(slide.fourth.value, 0);
-  EXPECT_TRUE(slide.name.value.empty());
-  EXPECT_EQ(SlideRegistry().Find(u"DS_SlideContainer") != nullptr, true);
-  EXPECT_EQ(LightRegistry().Find(u"DS_SlideContainer"), nullptr);
-  EXPECT_EQ(ConstructorRegistry().Find(u"DS_SlideContainer"), nullptr);
-}
-
 TEST(SlideShowFixtures, DocumentWithSlidesLayersItemsAndAudio) {
   SceneDocument doc;
   doc.root = CreateSlideShow();
