@@ -14,4 +14,6 @@ int Random() {
   return static_cast<int>((g_state >> 16) & 0x7FFFu);
 }
 
+float RandomUnit() { return static_cast<float>(Random()) / static_cast<float>(kRandomMax); }
+
 }  // namespace core

@@ -14,5 +14,7 @@ constexpr int kRandomMax = 32767;
 void SeedRandom(std::uint32_t seed);
 // The next value, 0..kRandomMax (rand).
 int Random();
+// The next value as a fraction: Random() / 32767, 0 and 1 included.
+float RandomUnit();
 
 }  // namespace core

@@ -12,4 +12,17 @@ namespace gfx {
 Device* CurrentDevice();
 void SetCurrentDevice(Device* device);
 
+// Makes a device current for its lifetime and then puts the previous one
+// back (tests and tools that draw with one device).
+class ScopedCurrentDevice {
+ public:
+  explicit ScopedCurrentDevice(Device* device) : previous_(CurrentDevice()) { SetCurrentDevice(device); }
+  ScopedCurrentDevice(const ScopedCurrentDevice&) = delete;
+  ScopedCurrentDevice& operator=(const ScopedCurrentDevice&) = delete;
+  ~ScopedCurrentDevice() { SetCurrentDevice(previous_); }
+
+ private:
+  Device* previous_;
+};
+
 }  // namespace gfx

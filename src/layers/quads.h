@@ -1,8 +1,13 @@
 #pragma once
-// A plain description of a four-vertex screen rectangle: x, y, z, u, v for
-// each vertex in triangle-strip order. A rectangle from (left, top) to
-// (right, bottom) puts vertex 0 at (left, bottom), vertex 1 at (left, top),
-// vertex 2 at (right, bottom) and vertex 3 at (right, top); y grows downwards.
+// Four-vertex screen rectangles: a plain description (QuadSpec) and the
+// functions that place it, fill quad meshes from it and recolour them.
+//
+// A QuadSpec holds x, y, z, u, v for each vertex in triangle-strip order. A
+// rectangle from (left, top) to (right, bottom) puts vertex 0 at (left,
+// bottom), vertex 1 at (left, top), vertex 2 at (right, bottom) and vertex 3
+// at (right, top); y grows downwards.
+
+#include <cstdint>
 
 namespace layers {
 
@@ -31,5 +36,16 @@ struct QuadSpec {
     return s;
   }
 };
+
+// The picture of image_width x image_height fitted into the area: it keeps
+// its aspect, fills the area in one direction and is centred in the other.
+QuadSpec FitSpec(float image_width, float image_height, float area_width, float area_height);
+
+// Every x times back-buffer width / area width, every y times back-buffer
+// height / area height (the current unit's back buffer).
+QuadSpec ScaleSpecToBackBuffer(const QuadSpec& spec, float area_width, float area_height);
+
+// The whole back buffer of the current unit.
+QuadSpec FullScreenSpec();
 
 }  // namespace layers

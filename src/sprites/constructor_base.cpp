@@ -1,7 +1,11 @@
 #include "sprites/constructor_base.h"
 
+#include <cmath>
+
+#include "core/random.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
+#include "sprites/runtime_object.h"
 
 using params::UInt32Direct;
 using params::UInt32Set;
@@ -21,6 +25,13 @@ DS_ABObj_Constructor::~DS_ABObj_Constructor() = default;
 void DS_ABObj_Constructor::Transfer(FieldIO& io) {
   Header(io, constructorHeader);
   io.String("name", name);
+}
+
+std::unique_ptr<DS_ABObj> DS_ABObj_Constructor::CreateObject() { return nullptr; }
+
+void DS_ABObj_Constructor::CopyConstructorSettings(const DS_ABObj_Constructor& from) {
+  constructorHeader = from.constructorHeader;
+  name = from.name;
 }
 
 // --- DS_ViewObjCtrl ---------------------------------------------------------
@@ -53,6 +64,53 @@ void DS_ViewObjCtrl::OnTopChanged(int top) {
 }
 void DS_ViewObjCtrl::OnBottomChanged(int bottom) {
   if (ViewHeight() != 0) viewBottom = static_cast<float>(bottom) / ViewHeight();
+}
+
+layers::QuadSpec DS_ViewObjCtrl::GetViewQuad() const {
+  return layers::QuadSpec::Rectangle(ViewEdgeLeft(), ViewEdgeTop(), ViewEdgeRight(), ViewEdgeBottom());
+}
+
+void DS_ViewObjCtrl::StepClock(float t) {
+  float d = std::fabs(t - lastTime);
+  // A long pause never produces a jump.
+  if (d > 0.2f) d = 0.2f;
+  timeStep = d * (static_cast<float>(speed.value) * 0.02f);
+  clock += timeStep;
+  lastTime = t;
+}
+
+core::Vec3 DS_ViewObjCtrl::RandomPointInView() const {
+  const float left = ViewEdgeLeft(), top = ViewEdgeTop();
+  const float x = left + core::RandomUnit() * (ViewEdgeRight() - left);
+  const float y = top + core::RandomUnit() * (ViewEdgeBottom() - top);
+  return {x, y, 0};
+}
+
+void DS_ViewObjCtrl::ApplyViewToRect() {
+  const auto set_edge = [](params::MediaParamT<int>& edge, float pixels) {
+    const int v = static_cast<int>(pixels);
+    if (edge.value != v) edge.SetValue(v);
+  };
+  // Setting an edge recomputes its fraction, so each edge takes its value
+  // from the fractions as they were before any of them changed.
+  const float left = ViewEdgeLeft(), right = ViewEdgeRight(), top = ViewEdgeTop(), bottom = ViewEdgeBottom();
+  set_edge(viewRect.x1, left);
+  set_edge(viewRect.x2, right);
+  set_edge(viewRect.y1, top);
+  set_edge(viewRect.y2, bottom);
+}
+
+void DS_ViewObjCtrl::CopyViewSettings(const DS_ViewObjCtrl& from) {
+  CopyConstructorSettings(from);
+  viewHeader = from.viewHeader;
+  viewRect = from.viewRect;
+  speed = from.speed;
+  viewOption = from.viewOption;
+  viewLeft = from.viewLeft, viewRight = from.viewRight;
+  viewTop = from.viewTop, viewBottom = from.viewBottom;
+  timeStep = from.timeStep;
+  clock = from.clock;
+  lastTime = from.lastTime;
 }
 
 void DS_ViewObjCtrl::Transfer(FieldIO& io) {
@@ -116,4 +174,64 @@ void DS_BaseSpriteProp::Transfer(FieldIO& io) {
     ULongDirect(io, "flipHorizontal", flipHorizontal);
   }
   if (version >= 6) ULongDirect(io, "freezeGeometry", freezeGeometry);
+}
+
+std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) const {
+  // A stored sheet may claim no frames at all.
+  return frameCount == 0 ? 0 : (index + 1) % frameCount;
+}
+
+void DS_BaseSpriteProp::InitSpriteInstance(SpriteInstance& sprite) const {
+  sprite.baseVelocity = {};
+  sprite.velocity = {};
+  sprite.aspect = pictureAspect;
+  if (sheetAnimation) sprite.aspect *= static_cast<float>(frameCount);
+  sprite.axisX = {1, 0, 0};
+  sprite.axisY = {0, 1, 0};
+  sprite.position = {100, 100, 0};
+  sprite.scale = minScale + core::RandomUnit() * (maxScale - minScale);
+  const float extent = sprite.scale * static_cast<float>(size.value) * 0.5f;
+  if (sprite.aspect < 1) {
+    sprite.halfWidth = extent;
+    sprite.halfHeight = sprite.aspect * extent;
+  } else {
+    sprite.halfHeight = extent;
+    sprite.halfWidth = extent / sprite.aspect;
+  }
+}
+
+void DS_BaseSpriteProp::UpdateVertexColor(SpriteInstance& sprite) const {
+  const std::uint32_t alpha =
+      static_cast<std::uint32_t>(static_cast<int>(static_cast<float>(Opacity()) * sprite.alphaFactor)) & 0xFFu;
+  const std::uint32_t c = color.value;  // COLORREF: red in the lowest byte
+  const std::uint32_t r = c & 0xFFu, g = (c >> 8) & 0xFFu, b = (c >> 16) & 0xFFu;
+  sprite.vertexColor = alpha << 24 | r << 16 | g << 8 | b;
+}
+
+void DS_BaseSpriteProp::CopySpriteSettings(const DS_BaseSpriteProp& from) {
+  CopyViewSettings(from);
+  spriteHeader = from.spriteHeader;
+  count = from.count;
+  size = from.size;
+  transparency = from.transparency;
+  additive = from.additive;
+  color = from.color;
+  pulseSpeed = from.pulseSpeed;
+  minAlpha = from.minAlpha, maxAlpha = from.maxAlpha;
+  minScale = from.minScale, maxScale = from.maxScale;
+  image = from.image;
+  glowImage = from.glowImage;
+  reservedCount = from.reservedCount;
+  reservedRate = from.reservedRate;
+  frameCount = from.frameCount;
+  frameRate = from.frameRate;
+  sheetAnimation = from.sheetAnimation;
+  imageKind = from.imageKind;
+  flipVertical = from.flipVertical;
+  flipHorizontal = from.flipHorizontal;
+  freezeGeometry = from.freezeGeometry;
+  legacyFrames = from.legacyFrames;
+  legacyDurations = from.legacyDurations;
+  legacyGlow = from.legacyGlow;
+  pictureAspect = from.pictureAspect;
 }

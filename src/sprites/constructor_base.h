@@ -7,17 +7,22 @@
 // them come with the behaviour.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/math.h"
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
 #include "document/registry.h"
+#include "layers/quads.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
 #include "params/scaled_param.h"
+
+class DS_ABObj;
 
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
@@ -30,9 +35,25 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
   // The DS_ABObj_Constructor level: header, then the name.
   void Transfer(FieldIO& io) override;
 
+  // The runtime object that animates and draws this constructor's effect,
+  // owning a copy of the settings. A family that has no runtime object
+  // makes none (null) and its slide plays without it; the families that
+  // play override this.
+  virtual std::unique_ptr<DS_ABObj> CreateObject();
+  // Hooks of the authoring tool's object model; they do nothing or answer 0
+  // in every family that plays here.
+  virtual void Reset() {}
+  virtual void ReservedHookA(int argument) {}
+  virtual void ReservedHookB(int argument) {}
+  virtual int QueryA(int argument) { return 0; }
+  virtual int QueryForObject(DS_ABObj* object) { return 0; }
+
   ClassHeader constructorHeader{u"DS_ABObj_Constructor", 1};
   // The display name the authoring tool showed; no effect on playback.
   std::u16string name;
+
+ protected:
+  void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
 
 // The registry of object constructors and shader brushes.
@@ -47,9 +68,29 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   // (version 2 and later), then the DS_ABObj_Constructor level.
   void Transfer(FieldIO& io) override;
 
-  // The view size W x H: the picture size the latest layout published.
+  // The view size W x H: the picture size the current screen's latest
+  // layout published.
   static float ViewWidth();
   static float ViewHeight();
+
+  // The view rectangle in view pixels as four vertices (x, y, z, u, v):
+  // (L, B, 1, 0, 1), (L, T, 1, 0, 0), (R, B, 1, 1, 1), (R, T, 1, 1, 0).
+  virtual layers::QuadSpec GetViewQuad() const;
+  virtual bool HitTest(float x, float y) { return false; }
+
+  // Advances the private clock for the slide time t (seconds): the step is
+  // |t - lastTime|, at most 0.2 s, times speed / 50.
+  void StepClock(float t);
+  // The edges L, R, T, B of the view rectangle in view pixels.
+  float ViewEdgeLeft() const { return viewLeft * ViewWidth(); }
+  float ViewEdgeRight() const { return viewRight * ViewWidth(); }
+  float ViewEdgeTop() const { return viewTop * ViewHeight(); }
+  float ViewEdgeBottom() const { return viewBottom * ViewHeight(); }
+  // (x, y, 0) with x uniform in [L, R] and y in [T, B] (x drawn first).
+  core::Vec3 RandomPointInView() const;
+  // Rewrites the pixel rectangle from the fractions for the current view
+  // size; an edge is set (and its fraction follows) only when it differs.
+  void ApplyViewToRect();
 
   ClassHeader viewHeader{u"DS_ViewObjCtrl", 2};
   // Pixel rectangle: x1 left, x2 right, y1 top, y2 bottom; the extras are
@@ -65,6 +106,8 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   float lastTime = 0;
 
  protected:
+  void CopyViewSettings(const DS_ViewObjCtrl& from);
+
   // The controls that keep the fractions in step with the pixel edges.
   params::ControlList viewControls;
 
@@ -73,6 +116,25 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   void OnRightChanged(int right);
   void OnTopChanged(int top);
   void OnBottomChanged(int bottom);
+};
+
+// One sprite of a swarm: kept by the runtime sprite array, set up and moved
+// by its constructor. Positions are view pixels, y downwards.
+struct SpriteInstance {
+  core::Vec3 baseVelocity;  // added to the motion by some families
+  core::Vec3 velocity;      // direction or velocity, per family
+  core::Vec3 position;      // centre
+  float scale = 1;
+  core::Matrix spin = core::Identity();  // fog only
+  float halfWidth = 0;
+  float halfHeight = 0;
+  float aspect = 1;  // picture (or sheet frame) height / width
+  core::Vec3 axisX{1, 0, 0};
+  core::Vec3 axisY{0, 1, 0};
+  float alphaFactor = 1;  // multiplies the opacity
+  float timer = 0;        // a clock value a family remembers
+  std::uint32_t vertexColor = 0;  // ARGB
+  float alphaRate = 0;            // +-pulseSpeed
 };
 
 class DS_BaseSpriteProp : public DS_ViewObjCtrl {
@@ -85,6 +147,24 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // The DS_BaseSpriteProp level: header, the DS_ViewObjCtrl level, then the
   // sprite fields (which depend on the level's version).
   void Transfer(FieldIO& io) override;
+
+  // Each family (re)starts and advances its sprites by timeStep.
+  virtual void SpawnSprite(SpriteInstance& sprite) {}
+  virtual void UpdateSprite(SpriteInstance& sprite) {}
+  // The sheet frame after index; 0 for a sheet without frames.
+  virtual std::uint32_t NextFrame(std::uint32_t index) const;
+  // A new constructor of the same family with every setting copied (see
+  // CloneFamily).
+  virtual std::unique_ptr<DS_BaseSpriteProp> Clone() const = 0;
+
+  // Zeroes the motion, takes the picture's aspect (one sheet frame's when
+  // sheetAnimation is set), draws the scale from [minScale, maxScale] and
+  // sizes the sprite so that its longer side is scale x size.
+  void InitSpriteInstance(SpriteInstance& sprite) const;
+  // vertexColor = int(opacity x alphaFactor) as alpha over the colour.
+  void UpdateVertexColor(SpriteInstance& sprite) const;
+  // The opacity from the transparency setting: 255 at 0 %, 0 at 100 %.
+  unsigned char Opacity() const { return transparency.derived; }
 
   ClassHeader spriteHeader{u"DS_BaseSpriteProp", kCurrentVersion};
   params::MediaParamT<std::uint32_t> count{1};
@@ -113,4 +193,22 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   std::vector<LibraryFile> legacyFrames;
   std::vector<float> legacyDurations;
   LibraryFile legacyGlow;
+
+  // The picture's height / width as the image cache reports it; the runtime
+  // object sets it when it loads the picture.
+  float pictureAspect = 1;
+
+ protected:
+  // Copies the settings of the three base levels (values only: each object
+  // keeps its own controls).
+  void CopySpriteSettings(const DS_BaseSpriteProp& from);
 };
+
+// The Clone of a sprite family: a default object of the family whose
+// CopySettings copies the base levels and then the family's own fields.
+template <class Family>
+std::unique_ptr<DS_BaseSpriteProp> CloneFamily(const Family& from) {
+  auto copy = std::make_unique<Family>();
+  copy->CopySettings(from);
+  return copy;
+}

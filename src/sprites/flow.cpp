@@ -54,3 +54,22 @@ void DS_RainConstructor::Transfer(FieldIO& io) {
   Header(io, rainHeader);
   DS_FlowConstructor::Transfer(io);
 }
+
+void DS_FlowConstructor::CopySettings(const DS_FlowConstructor& from) {
+  CopySpriteSettings(from);
+  flowHeader = from.flowHeader;
+  flowAngle = from.flowAngle;
+  wobbleAmount = from.wobbleAmount;
+  wobbleRate = from.wobbleRate;
+  flowSpeed = from.flowSpeed;
+  orientation = from.orientation;
+  flowRotation = from.flowRotation;
+  flowVector = from.flowVector;
+  sideVector = from.sideVector;
+}
+
+void DS_RainConstructor::CopySettings(const DS_RainConstructor& from) {
+  DS_FlowConstructor::CopySettings(from);
+  rainHeader = from.rainHeader;
+  dropRotation = from.dropRotation;
+}

@@ -11,6 +11,9 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
 
   DS_FlowConstructor();
   void Transfer(FieldIO& io) override;
+  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
+  // The base levels' settings, then this family's.
+  void CopySettings(const DS_FlowConstructor& from);
 
   ClassHeader flowHeader{u"DS_FlowConstructor", kCurrentVersion};
   // Direction of travel in degrees: 0 right, 90 up, 180 left, 270 down.
@@ -39,6 +42,9 @@ class DS_RainConstructor : public DS_FlowConstructor {
  public:
   DS_RainConstructor();
   void Transfer(FieldIO& io) override;
+  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
+  // The base levels' settings, then this family's.
+  void CopySettings(const DS_RainConstructor& from);
 
   ClassHeader rainHeader{u"DS_RainConstructor", 1};
   // A fixed turn by 270 degrees about z.

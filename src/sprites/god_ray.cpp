@@ -13,3 +13,9 @@ void DS_GodRayConstructor::Transfer(FieldIO& io) {
   params::UInt32Direct(io, "rayAngle", rayAngle);
   DS_BaseSpriteProp::Transfer(io);
 }
+
+void DS_GodRayConstructor::CopySettings(const DS_GodRayConstructor& from) {
+  CopySpriteSettings(from);
+  godRayHeader = from.godRayHeader;
+  rayAngle = from.rayAngle;
+}

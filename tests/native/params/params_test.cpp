@@ -263,9 +263,8 @@ TEST(Undo, KeepsAtMostTwentyEntriesAndDropsTheUndoneOnRecord) {
 
 class RectangleTest : public ::testing::Test {
  protected:
-  void SetUp() override { saved_ = layers::CurrentScreenMapping(); }
-  void TearDown() override { layers::CurrentScreenMapping() = saved_; }
-  layers::ScreenMapping saved_;
+  // Each test lays out its own screen; the previous one comes back after.
+  layers::ScopedUnitScreen screen_;
 };
 
 TEST_F(RectangleTest, ContainsMapsLayoutPointsToPicturePixels) {

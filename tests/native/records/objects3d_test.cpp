@@ -73,13 +73,12 @@ TEST(Object3DRecords, BaseLevelNamesAreReadAndKept) {
 }
 
 TEST(Object3DRecords, ClockCentreDefaultsToTheMiddleOfTheView) {
-  layers::ScreenMapping saved = layers::CurrentScreenMapping();
-  layers::CurrentScreenMapping().imageWidth = 1920;
-  layers::CurrentScreenMapping().imageHeight = 1200;
+  layers::ScopedUnitScreen screen;
+  screen.Screen().mapping.imageWidth = 1920;
+  screen.Screen().mapping.imageHeight = 1200;
   DS_ClockConstructor c;
   EXPECT_EQ(c.placement.extra1.value, 960);
   EXPECT_EQ(c.placement.extra2.value, 600);
-  layers::CurrentScreenMapping() = saved;
 }
 
 TEST(Object3DFixtures, ButterflyClockAndMeshArray) {

@@ -151,9 +151,9 @@ TEST(SpriteRecords, HostileCountsInLegacyListsFailBeforeAllocating) {
 TEST(SpriteRecords, ReadingStoresDirectlyExceptTheTransparency) {
   // A direct store of the pixel edges leaves the fractions as stored even
   // when a layout has published a view size.
-  layers::ScreenMapping saved = layers::CurrentScreenMapping();
-  layers::CurrentScreenMapping().imageWidth = 1920;
-  layers::CurrentScreenMapping().imageHeight = 1200;
+  layers::ScopedUnitScreen screen;
+  screen.Screen().mapping.imageWidth = 1920;
+  screen.Screen().mapping.imageHeight = 1200;
   const Bytes bytes = SparkleItem(6);
   auto s = Read<DS_SparkleConstructor>(bytes.data(), ConstructorRegistry());
   ASSERT_TRUE(s);
@@ -161,16 +161,13 @@ TEST(SpriteRecords, ReadingStoresDirectlyExceptTheTransparency) {
   // An edge set through its parameter updates its fraction.
   s->viewRect.x2.SetValue(960);
   EXPECT_EQ(s->viewRight, 0.5f);
-  layers::CurrentScreenMapping() = saved;
 }
 
 TEST(SpriteRecords, EdgeChangesWithoutAViewSizeKeepTheFractions) {
-  layers::ScreenMapping saved = layers::CurrentScreenMapping();
-  layers::CurrentScreenMapping() = layers::ScreenMapping();
+  layers::ScopedUnitScreen screen;  // no layout: no view size
   DS_GodRayConstructor ray;
   ray.viewRect.x2.SetValue(100);
   EXPECT_EQ(ray.viewRight, 1.0f);
-  layers::CurrentScreenMapping() = saved;
 }
 
 TEST(SpriteRecords, ConstructorDefaultsOfDerivedValues) {
@@ -183,13 +180,12 @@ TEST(SpriteRecords, ConstructorDefaultsOfDerivedValues) {
 }
 
 TEST(SpriteRecords, StaticPictureCentreDefaultsToTheMiddleOfTheView) {
-  layers::ScreenMapping saved = layers::CurrentScreenMapping();
-  layers::CurrentScreenMapping().imageWidth = 1921;
-  layers::CurrentScreenMapping().imageHeight = 1200;
+  layers::ScopedUnitScreen screen;
+  screen.Screen().mapping.imageWidth = 1921;
+  screen.Screen().mapping.imageHeight = 1200;
   DS_StatObjConstructor s;
   EXPECT_EQ(s.placement.extra1.value, 960);
   EXPECT_EQ(s.placement.extra2.value, 600);
-  layers::CurrentScreenMapping() = saved;
 }
 
 // The DS_BaseSpriteProp level shared by the hand-built records below.
