@@ -3,6 +3,9 @@ include_guard(GLOBAL)
 
 set(GLIMMER_ROOT ${CMAKE_SOURCE_DIR})
 set(GLIMMER_WINE ${GLIMMER_ROOT}/tools/wine.sh)
+# The Windows tree runs the native tree's tools (artgen, fxbuild, scenetool)
+# to make its media; tools/build.sh builds the native tree first.
+set(GLIMMER_NATIVE_TOOLS ${GLIMMER_ROOT}/build/native/tools CACHE PATH "Folder of the native tools' build")
 
 function(glimmer_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

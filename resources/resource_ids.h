@@ -4,6 +4,7 @@
 
 #define IDI_GLIMMERSAVER 101
 #define IDS_WINDOW_TITLE 1000
+#define IDR_SCENE_DOCUMENT 107
 
 /* Error texts 2100-2112 and display-capability texts 2200-2212. */
 #define IDS_ERROR_FIRST 2100

@@ -1,6 +1,9 @@
 #include "layers/slide_show.h"
 
 #include "document/scene_document.h"
+#include "gfx/current_device.h"
+#include "layers/quad_mesh.h"
+#include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
 namespace {
@@ -45,6 +48,68 @@ void DS_SlideContainer::Transfer(FieldIO& io) {
         [&](std::unique_ptr<DS_ABObj_Constructor>& c) { Object(io, "", c, ConstructorRegistry()); });
 }
 
+void DS_SlideContainer::PrepareSlide() {
+  if (layer) {
+    layer->CreateDeviceResources();
+    layer->Layout(1, 1);
+  }
+  for (auto& constructor : constructors) {
+    if (!constructor) continue;
+    if (std::unique_ptr<DS_ABObj> object = constructor->CreateObject()) objects.push_back(std::move(object));
+  }
+  constructors.clear();
+}
+
+void DS_SlideContainer::DrawSlide() {
+  if (!layer) return;
+  int copies = 0;
+  for (const auto& object : objects)
+    if (object->NeedsBackgroundCopy()) ++copies;
+  if (layer->UsesBackgroundCopy()) ++copies;
+  if (copies > 0) layer->BeginCapture();
+  layer->DrawImage();
+  const gfx::Ref<gfx::Texture> picture = layer->ImageQuad().texture;
+  layer->SetBackgroundCopy(picture);
+  // The first object is drawn last and ends on top. An object that reads
+  // the picture gets everything drawn so far; the last such object ends the
+  // capture and draws straight into the back buffer.
+  for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+    DS_ABObj& object = **it;
+    if (object.NeedsBackgroundCopy()) {
+      gfx::Ref<gfx::Texture> copy = copies <= 1 ? layer->EndCapture(false) : layer->SwapCaptureTargets();
+      --copies;
+      layer->SetBackgroundCopy(std::move(copy));
+    }
+    object.Render(*layer);
+    layer->SetBackgroundCopy(picture);
+  }
+}
+
+void DS_SlideContainer::DrawSlideBorders() {
+  if (layer) layer->DrawBorders();
+}
+
+void DS_SlideContainer::MoveSlide(float time) {
+  if (layer) layer->Move(time);
+  for (auto& object : objects) object->Move(time);
+}
+
+void DS_SlideContainer::RecreateSlideResources() {
+  if (layer) layer->RecreateVolatileResources();
+}
+
+void DS_SlideContainer::ReleaseVolatileResources() {
+  if (layer) layer->ReleaseVolatileResources();
+}
+
+void DS_SlideContainer::LayoutSlide(int width, int height) {
+  if (layer) layer->Layout(width, height);
+}
+
+void DS_SlideContainer::SetSlideStretch(bool flag) {
+  if (layer) layer->SetStretch(flag);
+}
+
 // --- DS_SlideShow_Light -----------------------------------------------------
 
 DS_SlideShow_Light::DS_SlideShow_Light() = default;
@@ -58,4 +123,82 @@ void DS_SlideShow_Light::Transfer(FieldIO& io) {
     if (io.Reading()) a = std::make_unique<DS_AudioFile>();
     io.Nested("", *a);
   });
+}
+
+void DS_SlideShow_Light::ShowCurrentSlide() {
+  const layers::UnitScreen& screen = layers::CurrentUnitScreen();
+  if (screen.backBufferWidth != 0)
+    currentSlide->LayoutSlide(static_cast<int>(screen.backBufferWidth), static_cast<int>(screen.backBufferHeight));
+  currentSlide->RecreateSlideResources();
+}
+
+int DS_SlideShow_Light::SlideAtOrAfter(int index) const {
+  const int count = static_cast<int>(slides.size());
+  for (int i = 0; i < count; ++i) {
+    const int at = (index + i) % count;
+    if (slides[static_cast<std::size_t>(at)]) return at;
+  }
+  return -1;
+}
+
+void DS_SlideShow_Light::Move(float time) {
+  if (!currentSlide) {
+    // Slides that could not be read are passed over; a show without any
+    // slide draws nothing.
+    const int first = SlideAtOrAfter(0);
+    if (first < 0) return;
+    currentSlide = slides[static_cast<std::size_t>(first)].get();
+    nextIndex = (first + 1) % static_cast<int>(slides.size());
+    startTime = time - static_cast<float>(currentSlide->fadeIn.value);
+    ShowCurrentSlide();
+    layers::FillColourQuad(fadeQuad, 0x00000000u, layers::FullScreenSpec());
+  } else if (slides.size() >= 2) {
+    const auto total = [](const DS_SlideContainer& s) {
+      return static_cast<float>(s.fadeIn.value) + static_cast<float>(s.hold.value) +
+             static_cast<float>(s.fadeOut.value);
+    };
+    if (time - startTime > total(*currentSlide)) {
+      const int next = SlideAtOrAfter(nextIndex);  // at worst the current slide again
+      currentSlide = slides[static_cast<std::size_t>(next)].get();
+      nextIndex = (next + 1) % static_cast<int>(slides.size());
+      startTime = time;
+      ShowCurrentSlide();
+    }
+    const auto fade_in = static_cast<float>(currentSlide->fadeIn.value);
+    const auto hold = static_cast<float>(currentSlide->hold.value);
+    const auto fade_out = static_cast<float>(currentSlide->fadeOut.value);
+    const float t = time - startTime;
+    float darkness = 0;
+    if (t < fade_in)
+      darkness = (fade_in - t) / fade_in;
+    else if (t > fade_in + hold)
+      darkness = (t - (fade_in + hold)) / fade_out;
+    // Time that runs backwards before a slide without fade-in would leave
+    // the range.
+    if (!(darkness >= 0)) darkness = 0;
+    if (darkness > 1) darkness = 1;
+    layers::SetQuadAlphas(fadeQuad, darkness, darkness, darkness, darkness);
+  }
+  currentSlide->MoveSlide(time);
+}
+
+void DS_SlideShow_Light::Draw() {
+  if (!currentSlide) return;
+  currentSlide->DrawSlide();
+  currentSlide->DrawSlideBorders();
+  if (currentSlide->layer) currentSlide->layer->DrawFadeQuad(fadeQuad);
+}
+
+void DS_SlideShow_Light::ReleaseVolatileResources() {
+  for (auto& slide : slides)
+    if (slide) slide->ReleaseVolatileResources();
+}
+
+void DS_SlideShow_Light::RecreateVolatileResources() {
+  if (currentSlide) currentSlide->RecreateSlideResources();
+}
+
+void DS_SlideShow_Light::SetStretchAll(bool flag) {
+  for (auto& slide : slides)
+    if (slide) slide->SetSlideStretch(flag);
 }

@@ -10,8 +10,10 @@
 #include "document/archive.h"
 #include "document/item.h"
 #include "layers/layer_2d.h"
+#include "layers/simple_mesh.h"
 #include "params/media_param.h"
 #include "sprites/constructor_base.h"
+#include "sprites/runtime_object.h"
 
 // One entry of the play list: an audio file carried in the document.
 class DS_AudioFile : public DS_IOF_Item {
@@ -28,7 +30,9 @@ class DS_AudioFile : public DS_IOF_Item {
   EmbeddedFile data;
 };
 
-// One slide: its timing, its layer and the constructors of its objects.
+// One slide: its timing, its layer and the constructors of its objects,
+// which become its runtime objects once the slide is prepared. A slide
+// whose layer could not be read draws nothing of its own.
 class DS_SlideContainer : public DS_IOF_Item {
  public:
   DS_SlideContainer();
@@ -40,6 +44,21 @@ class DS_SlideContainer : public DS_IOF_Item {
   // directly), the layer, the constructors.
   void Transfer(FieldIO& io) override;
 
+  // Once after loading: the layer's device resources and a 1 x 1 layout,
+  // then one runtime object per constructor in stored order (a family that
+  // makes none is left out); the constructors are destroyed.
+  void PrepareSlide();
+  // The picture and the objects from the last to the first, each object
+  // that reads the picture drawn before it getting a captured copy.
+  void DrawSlide();
+  void DrawSlideBorders();
+  // The layer, then every object in list order.
+  void MoveSlide(float time);
+  void RecreateSlideResources();
+  virtual void ReleaseVolatileResources();
+  void LayoutSlide(int width, int height);
+  void SetSlideStretch(bool flag);
+
   ClassHeader slideHeader{u"DS_SlideContainer", 1};
   params::MediaParamT<std::uint32_t> fadeIn{1};   // seconds
   params::MediaParamT<std::uint32_t> fadeOut{1};  // seconds
@@ -48,6 +67,7 @@ class DS_SlideContainer : public DS_IOF_Item {
   params::MediaParamTB<params::ds_string> name;   // for the authoring tool
   std::unique_ptr<DS_2D_Light> layer;
   std::vector<std::unique_ptr<DS_ABObj_Constructor>> constructors;
+  std::vector<std::unique_ptr<DS_ABObj>> objects;
 };
 
 // The registry of slides.
@@ -63,6 +83,18 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // Header (read, not checked), the slides, the audio entries.
   void Transfer(FieldIO& io) override;
 
+  // Draws the current slide, its borders and the fade over everything.
+  virtual void Draw();
+  // Every slide's volatile resources.
+  virtual void ReleaseVolatileResources();
+  // The current slide's (the others are recreated when they become current).
+  virtual void RecreateVolatileResources();
+  // Advances the timeline to the host time in seconds: the first call shows
+  // the first slide fully faded in; with two or more slides each slide fades
+  // in, holds and fades out through black before the next one, in a loop.
+  virtual void Move(float time);
+  void SetStretchAll(bool flag);
+
   ClassHeader showHeader{u"DS_SlideShow_Light", 1};
   std::vector<std::unique_ptr<DS_SlideContainer>> slides;
   std::vector<std::unique_ptr<DS_AudioFile>> audio;
@@ -72,4 +104,14 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   DS_SlideContainer* currentSlide = nullptr;
   float startTime = 0;
   int nextIndex = 1;
+  // Black over the whole back buffer; its alpha is the darkness of the fade.
+  DS_SimpleMesh<DX_V::RhwC> fadeQuad;
+
+ private:
+  // The index of the first slide that was read, from index on and round
+  // to the start; -1 when there is none.
+  int SlideAtOrAfter(int index) const;
+  // Lays the current slide out for the back buffer (when it has a size) and
+  // recreates its volatile resources.
+  void ShowCurrentSlide();
 };

@@ -24,12 +24,12 @@ def _env(dll_overrides=None):
 class Saver:
     """One run of glimmersaver.scr with the given switches."""
 
-    def __init__(self, *args, dll_overrides=None, frame_log=None):
+    def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR):
         env = _env(dll_overrides)
         if frame_log:
             # The saver writes its frame rate to this file once a second.
             env["GLIMMER_FRAME_LOG"] = "Z:" + os.path.abspath(frame_log).replace("/", "\\")
-        self.proc = subprocess.Popen(["wine", SCR, *args], env=env,
+        self.proc = subprocess.Popen(["wine", scr, *args], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def wait(self, timeout):

@@ -1,6 +1,8 @@
-// scenetool: the scene document as JSON.
-//   scenetool dump FILE             prints the document as JSON
-//   scenetool pack JSON -o FILE     writes a document from that JSON
+// scenetool: the scene document as JSON, and the document inside a saver.
+//   scenetool dump FILE                   prints the document as JSON; FILE is a
+//                                         document or a saver (.scr) holding one
+//   scenetool pack JSON -o FILE           writes a document from that JSON
+//   scenetool embed DOC IN.scr -o OUT.scr a copy of the saver that plays DOC
 
 #include <cstdio>
 #include <fstream>
@@ -10,13 +12,17 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "document/archive.h"
+#include "document/scene_document.h"
+#include "pe_embed.h"
+#include "platform/pe_resources.h"
 #include "scene_json.h"
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: scenetool dump FILE\n"
-               "       scenetool pack JSON -o FILE\n";
+               "       scenetool pack JSON -o FILE\n"
+               "       scenetool embed DOC IN.scr -o OUT.scr\n";
   return 2;
 }
 
@@ -35,14 +41,35 @@ void ReportDocumentError(const std::string& path, const DocumentError& e) {
   if (!e.class_name().empty()) std::cerr << "  class name: " << core::Utf16ToUtf8(e.class_name()) << "\n";
 }
 
+// The saver's document: resource "DDS" 107.
+const platform::ResourceName kDocumentId = platform::ResourceName::Id(107);
+
+bool IsExecutable(const std::vector<std::uint8_t>& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
+
 int Dump(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!ReadFile(path, bytes)) {
     std::cerr << "scenetool: cannot read " << path << "\n";
     return 1;
   }
+  std::span<const std::uint8_t> document = bytes;
+  if (IsExecutable(bytes)) {
+    platform::PeProblem problem;
+    const std::optional<platform::PeImage> image = platform::PeImage::Read(bytes, &problem);
+    if (!image) {
+      std::cerr << path << ": not a readable Windows executable: " << problem.message << "\n"
+                << "  at byte offset " << problem.offset << "\n";
+      return 1;
+    }
+    const platform::PeResource* resource = image->Find(platform::DdsResourceType(), kDocumentId);
+    if (!resource) {
+      std::cerr << path << ": holds no document (resource \"DDS\" 107)\n";
+      return 1;
+    }
+    document = resource->data;
+  }
   try {
-    std::cout << scenetool::DumpDocument(bytes).dump(2) << "\n";
+    std::cout << scenetool::DumpDocument(document).dump(2) << "\n";
     return 0;
   } catch (const DocumentError& e) {
     ReportDocumentError(path, e);
@@ -76,11 +103,45 @@ int Pack(const std::string& json_path, const std::string& out_path) {
   }
 }
 
+int Embed(const std::string& document_path, const std::string& saver_path, const std::string& out_path) {
+  std::vector<std::uint8_t> document, saver;
+  if (!ReadFile(document_path, document)) {
+    std::cerr << "scenetool: cannot read " << document_path << "\n";
+    return 1;
+  }
+  if (!ReadFile(saver_path, saver)) {
+    std::cerr << "scenetool: cannot read " << saver_path << "\n";
+    return 1;
+  }
+  // The saver would show an error instead of a document it cannot load.
+  try {
+    LoadSceneDocument(document);
+  } catch (const DocumentError& e) {
+    ReportDocumentError(document_path, e);
+    return 1;
+  }
+  std::vector<std::uint8_t> out;
+  try {
+    out = scenetool::ReplaceResource(saver, platform::DdsResourceType(), kDocumentId, document);
+  } catch (const scenetool::PeWriteError& e) {
+    std::cerr << saver_path << ": " << e.what() << "\n";
+    return 1;
+  }
+  std::ofstream file(out_path, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (!file) {
+    std::cerr << "scenetool: cannot write " << out_path << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 4 && args[0] == "pack" && args[2] == "-o") return Pack(args[1], args[3]);
+  if (args.size() == 5 && args[0] == "embed" && args[3] == "-o") return Embed(args[1], args[2], args[4]);
   return Usage();
 }

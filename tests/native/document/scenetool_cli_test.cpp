@@ -64,6 +64,50 @@ TEST_F(ScenetoolCommand, ABadDocumentIsReportedOnStandardErrorWithExitCode1) {
 TEST_F(ScenetoolCommand, WrongArgumentsPrintUsage) {
   EXPECT_EQ(Shell(tool_ + " dump 2> /dev/null"), 2);
   EXPECT_EQ(Shell(tool_ + " pack a.json b.bin 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(tool_ + " embed a.bin b.scr c.scr 2> /dev/null"), 2);
+}
+
+// embed puts the document into a copy of an executable; dump reads it back
+// out of the copy as it reads the document itself.
+TEST_F(ScenetoolCommand, EmbedThenDumpOfTheCopyShowsTheDocument) {
+  const fs::path out = dir_ / "made.scr";
+  ASSERT_EQ(Shell(tool_ + " embed " + fixture_.string() + " " + TINY_DLL + " -o " + out.string()), 0);
+  ASSERT_EQ(Shell(tool_ + " dump " + out.string() + " > " + (dir_ / "from_scr.json").string()), 0);
+  ASSERT_EQ(Shell(tool_ + " dump " + fixture_.string() + " > " + (dir_ / "from_doc.json").string()), 0);
+  EXPECT_EQ(ReadText(dir_ / "from_scr.json"), ReadText(dir_ / "from_doc.json"));
+}
+
+// A refused embed says why on standard error and writes nothing.
+TEST_F(ScenetoolCommand, EmbedRefusesBadInputBeforeWritingAnything) {
+  const std::string doc = ReadText(fixture_);
+  const fs::path cut = dir_ / "cut.bin";
+  std::ofstream(cut, std::ios::binary) << doc.substr(0, doc.size() - 3);
+  const fs::path text = dir_ / "notes.txt";
+  std::ofstream(text) << "MZ, but a text";
+  struct Case {
+    const char* what;
+    std::string document, saver;
+    std::vector<std::string> message;
+  };
+  const Case cases[] = {
+      {"not an executable", fixture_.string(), text.string(), {"not a readable Windows executable", "at byte offset"}},
+      {"a document that does not load", cut.string(), TINY_DLL, {"0x8200000B", "at byte offset "}},
+      {"a missing document", (dir_ / "none.bin").string(), TINY_DLL, {"cannot read"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path out = dir_ / "out.scr", err = dir_ / "err.txt";
+    EXPECT_EQ(Shell(tool_ + " embed " + c.document + " " + c.saver + " -o " + out.string() + " 2> " + err.string()), 1);
+    EXPECT_FALSE(fs::exists(out));
+    for (const std::string& part : c.message) EXPECT_NE(ReadText(err).find(part), std::string::npos) << ReadText(err);
+  }
+}
+
+TEST_F(ScenetoolCommand, DumpOfAnExecutableReportsABadDocumentInIt) {
+  // tiny.dll's "DDS" 107 holds the text "document", not a scene document.
+  const fs::path err = dir_ / "err.txt";
+  EXPECT_EQ(Shell(tool_ + " dump " + std::string(TINY_DLL) + " > /dev/null 2> " + err.string()), 1);
+  EXPECT_NE(ReadText(err).find("0x8200000B"), std::string::npos) << ReadText(err);
 }
 
 }  // namespace

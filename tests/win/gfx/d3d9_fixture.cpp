@@ -19,7 +19,7 @@ void D3D9Test::SetUp() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"glimmer_gfx_test";
   RegisterClassW(&wc);  // fails harmlessly after the first test
-  window_ = CreateWindowW(wc.lpszClassName, L"gfx test", WS_OVERLAPPEDWINDOW, 0, 0, kSize + 32, kSize + 64, nullptr,
+  window_ = CreateWindowW(wc.lpszClassName, L"gfx test", WS_OVERLAPPEDWINDOW, 0, 0, back_buffer_width + 32, back_buffer_height + 64, nullptr,
                           nullptr, wc.hInstance, nullptr);
   ASSERT_NE(window_, nullptr);
   d3d9_module_ = LoadLibraryW(L"d3d9.dll");
@@ -30,8 +30,8 @@ void D3D9Test::SetUp() {
   d3d_ = create(D3D_SDK_VERSION);
   ASSERT_NE(d3d_, nullptr);
   D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = kSize;
-  pp.BackBufferHeight = kSize;
+  pp.BackBufferWidth = back_buffer_width;
+  pp.BackBufferHeight = back_buffer_height;
   pp.BackBufferFormat = D3DFMT_X8R8G8B8;
   pp.BackBufferCount = 1;
   pp.SwapEffect = D3DSWAPEFFECT_DISCARD;

@@ -52,6 +52,10 @@ class D3D9Test : public ::testing::Test {
 
   IDirect3DDevice9* native = nullptr;
   Ref<Device> device;
+  // A fixture that needs another back-buffer size sets it in its
+  // constructor.
+  int back_buffer_width = kSize;
+  int back_buffer_height = kSize;
 
  private:
   HMODULE d3d9_module_ = nullptr;

@@ -1,0 +1,53 @@
+// artgen: every picture is the same bytes for the same seed, differs for
+// another, and decodes to its size with light and shade in it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <stb/stb_image.h>
+
+#include "picture.h"
+
+namespace artgen {
+void PrintTo(const PictureKind& kind, std::ostream* out) { *out << kind.name; }
+}  // namespace artgen
+
+namespace {
+
+class EveryPicture : public ::testing::TestWithParam<artgen::PictureKind> {};
+
+TEST_P(EveryPicture, IsDeterministicAndDecodesToItsSize) {
+  const artgen::PictureKind& kind = GetParam();
+  const auto format = kind.alpha ? artgen::FileFormat::kPng : artgen::FileFormat::kJpeg;
+  const std::vector<std::uint8_t> first = artgen::Encode(artgen::Paint(kind, 3), format, 3);
+  const std::vector<std::uint8_t> again = artgen::Encode(artgen::Paint(kind, 3), format, 3);
+  const std::vector<std::uint8_t> other = artgen::Encode(artgen::Paint(kind, 4), format, 4);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(first.data(), static_cast<int>(first.size()), &w, &h, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  EXPECT_EQ(w, kind.width);
+  EXPECT_EQ(h, kind.height);
+  EXPECT_EQ(channels, kind.alpha ? 4 : 3);
+
+  // A real picture, not a flat fill: what shows of it (colour times
+  // opacity) spreads over many levels.
+  double sum = 0.0, sum_sq = 0.0;
+  const std::size_t count = std::size_t(w) * h;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double v = (pixels[4 * i] + pixels[4 * i + 1] + pixels[4 * i + 2]) / 3.0 * pixels[4 * i + 3] / 255.0;
+    sum += v;
+    sum_sq += v * v;
+  }
+  stbi_image_free(pixels);
+  const double mean = sum / count;
+  EXPECT_GT(std::sqrt(sum_sq / count - mean * mean), 8.0) << kind.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Artgen, EveryPicture, ::testing::ValuesIn(artgen::PictureKinds().begin(), artgen::PictureKinds().end()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

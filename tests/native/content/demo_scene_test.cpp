@@ -1,0 +1,81 @@
+// The demo document as the build packs it from content/scenes/demo.json:
+// it loads, and holds the slides, pictures and music the demo promises.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <stb/stb_image.h>
+
+#include "document/scene_document.h"
+#include "scene_json.h"
+
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class DemoDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(bytes_.empty()) << DEMO_DOCUMENT;
+    dump_ = scenetool::DumpDocument(bytes_);
+  }
+  const std::vector<std::uint8_t> bytes_ = ReadBytes(DEMO_DOCUMENT);
+  scenetool::Json dump_;
+};
+
+TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
+  EXPECT_NO_THROW(LoadSceneDocument(bytes_));
+}
+
+TEST_F(DemoDocument, ShowsFourSlidesEachWithAnEmbeddedPicture) {
+  const auto& slides = dump_["root"]["slides"];
+  ASSERT_EQ(slides.size(), 4u);
+  const auto& images = dump_["resources"]["RawImages"];
+  std::vector<std::pair<int, int>> sizes;
+  for (const auto& slide : slides) {
+    SCOPED_TRACE(slide["name"].get<std::string>());
+    EXPECT_EQ(slide["class"], "DS_SlideContainer");
+    EXPECT_GE(slide["fadeIn"].get<int>(), 1);
+    EXPECT_GE(slide["fadeOut"].get<int>(), 1);
+    EXPECT_GE(slide["hold"].get<int>(), 8);
+    EXPECT_EQ(slide["layer"]["class"], "DS_2D_Light");
+    const auto& link = slide["layer"]["image"];
+    const scenetool::Json* entry = nullptr;
+    for (const auto& image : images) {
+      if (image["name"] == link["name"] && image["stamp"] == link["stamp"]) entry = &image;
+    }
+    ASSERT_NE(entry, nullptr) << "no embedded picture for the slide's link";
+    ASSERT_EQ((*entry)["files"].size(), 1u);
+    const auto& file = (*entry)["files"][0];
+    EXPECT_EQ(file["kind"], "JPEG");
+    const std::vector<std::uint8_t> jpeg = scenetool::Base64Decode(file["base64"].get<std::string>());
+    int w = 0, h = 0, channels = 0;
+    ASSERT_TRUE(stbi_info_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &w, &h, &channels));
+    sizes.emplace_back(w, h);
+  }
+  // Three wide pictures and one 4:3, which shows bars when the user turns
+  // stretching off.
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 3);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
+}
+
+TEST_F(DemoDocument, PlaysTwoPiecesOfMusicAsWav) {
+  const auto& audio = dump_["root"]["audio"];
+  ASSERT_EQ(audio.size(), 2u);
+  for (const auto& entry : audio) {
+    const std::vector<std::uint8_t> wav = scenetool::Base64Decode(entry["data"]["base64"].get<std::string>());
+    ASSERT_GT(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(wav.begin() + 8, wav.begin() + 12), "WAVE");
+    const std::string name = entry["data"]["file_name"].get<std::string>();
+    EXPECT_EQ(name.substr(name.size() - 4), ".wav") << "the music keeps a name that says WAV";
+  }
+  std::cout << "demo document: " << bytes_.size() << " bytes\n";
+}
+
+}  // namespace

@@ -1,0 +1,382 @@
+// The 2D layer and the slide show on the recording device: where the
+// picture and the bars go, what the camera maps, the capture chain, the
+// timeline and the order in which objects move and draw.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/current_device.h"
+#include "gfx/recording/recording_device.h"
+#include "layers/layer_2d.h"
+#include "layers/screen_mapping.h"
+#include "layers/slide_show.h"
+
+namespace {
+
+using gfx::RecordingDevice;
+
+struct Rect {
+  float left, top, right, bottom;
+};
+
+Rect BarRect(DS_SimpleMesh<DX_V::RhwC>& bar) {
+  DX_V::RhwC* v = bar.Lock();
+  if (!v) return {-1, -1, -1, -1};
+  const Rect r{v[1].x, v[1].y, v[2].x, v[2].y};
+  bar.Unlock();
+  return r;
+}
+
+void ExpectRect(const Rect& got, const Rect& want, const char* what) {
+  EXPECT_FLOAT_EQ(got.left, want.left) << what;
+  EXPECT_FLOAT_EQ(got.top, want.top) << what;
+  EXPECT_FLOAT_EQ(got.right, want.right) << what;
+  EXPECT_FLOAT_EQ(got.bottom, want.bottom) << what;
+}
+
+// A recording device of a given back-buffer size, current with its screen.
+class LayerTest : public ::testing::Test {
+ protected:
+  void UseScreen(std::uint32_t width, std::uint32_t height) {
+    current_.reset();
+    screen_.reset();
+    device_ = gfx::MakeRef<RecordingDevice>(width, height);
+    current_ = std::make_unique<gfx::ScopedCurrentDevice>(device_.Get());
+    screen_ = std::make_unique<layers::ScopedUnitScreen>(width, height);
+  }
+  gfx::Ref<gfx::Texture> Picture(std::uint32_t width, std::uint32_t height) {
+    gfx::Ref<gfx::Texture> t;
+    device_->CreateTexture(width, height, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &t);
+    return t;
+  }
+  // A layer with its device resources and a picture of the given size.
+  std::unique_ptr<DS_2D_Light> Layer(int width, int height) {
+    auto layer = std::make_unique<DS_2D_Light>();
+    layer->CreateDeviceResources();
+    layer->SetImage(Picture(width, height), width, height, float(height) / float(width));
+    return layer;
+  }
+  std::string Name(gfx::Object* o) { return RecordingDevice::NameOf(o); }
+
+  void SetUp() override { UseScreen(1920, 1080); }
+  void TearDown() override {
+    current_.reset();
+    screen_.reset();
+  }
+
+  gfx::Ref<RecordingDevice> device_;
+  std::unique_ptr<gfx::ScopedCurrentDevice> current_;
+  std::unique_ptr<layers::ScopedUnitScreen> screen_;
+};
+
+TEST_F(LayerTest, LayoutPlacesThePictureBarsCameraAndMapping) {
+  struct Case {
+    const char* what;
+    int iw, ih;
+    std::uint32_t bw, bh;
+    int aw, ah;
+    bool stretch;
+    Rect placement;  // back-buffer pixels
+    Rect bars[4];
+  } cases[] = {
+      {"4:3 on 16:9: bars left and right", 1024, 768, 1920, 1080, 1920, 1080, false,
+       {240, 0, 1680, 1080},
+       {{0, 0, 241, 1080}, {1680, 0, 1921, 1080}, {0, 0, 1440, 0}, {0, 1080, 1440, 1080}}},
+      {"16:9 on 4:3: bars top and bottom", 1920, 1080, 1024, 768, 1024, 768, false,
+       {0, 96, 1024, 672},
+       {{0, 0, 0, 576}, {1024, 0, 1024, 576}, {0, 0, 1024, 97}, {0, 672, 1024, 769}}},
+      {"equal aspect: no bars of any size", 1280, 720, 1920, 1080, 1920, 1080, false,
+       {0, 0, 1920, 1080},
+       {{0, 0, 0, 1080}, {1920, 0, 1920, 1080}, {0, 0, 1920, 0}, {0, 1080, 1920, 1080}}},
+      {"stretched: the whole back buffer", 1024, 768, 1920, 1080, 1920, 1080, true,
+       {0, 0, 1920, 1080},
+       {{0, 0, 0, 1080}, {1920, 0, 1920, 1080}, {0, 0, 1920, 0}, {0, 1080, 1920, 1080}}},
+      {"right after loading: a 1 x 1 area, where 4:3 is letter-boxed", 1024, 768, 1920, 1080, 1, 1, false,
+       {0, 135, 1920, 945},
+       {{0, 0, 0, 810}, {1920, 0, 1920, 810}, {0, 0, 1920, 136}, {0, 945, 1920, 1081}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UseScreen(c.bw, c.bh);
+    auto layer = Layer(c.iw, c.ih);
+    layer->stretch = c.stretch;
+    layer->Layout(c.aw, c.ah);
+    const layers::QuadSpec& p = layer->Placement();
+    ExpectRect({p.Left(), p.Top(), p.Right(), p.Bottom()}, c.placement, "placement");
+    for (int i = 0; i < 4; ++i) ExpectRect(BarRect(layer->Bar(i)), c.bars[i], ("bar " + std::to_string(i + 1)).c_str());
+
+    // The camera maps the picture's corners onto the placement, in area
+    // units.
+    const layers::LayerCamera& camera = layers::CurrentLayerCamera();
+    const float sx = float(c.bw) / float(c.aw), sy = float(c.bh) / float(c.ah);
+    const core::Vec3 top_left = core::TransformCoord({0, 0, 0}, camera.imageWorld);
+    const core::Vec3 bottom_right = core::TransformCoord({float(c.iw), float(c.ih), 0}, camera.imageWorld);
+    EXPECT_NEAR(top_left.x * sx, c.placement.left, 0.01f);
+    EXPECT_NEAR(top_left.y * sy, c.placement.top, 0.01f);
+    EXPECT_NEAR(bottom_right.x * sx, c.placement.right, 0.01f);
+    EXPECT_NEAR(bottom_right.y * sy, c.placement.bottom, 0.01f);
+    // The projection maps the area onto the viewport, y down.
+    const core::Vec3 corner = core::TransformCoord({float(c.aw), float(c.ah), 0}, camera.view * camera.projection);
+    EXPECT_NEAR(corner.x, 1.0f, 1e-5f);
+    EXPECT_NEAR(corner.y, -1.0f, 1e-5f);
+    EXPECT_EQ(device_->TransformValue(gfx::TransformState::World)(0, 0), 1.0f);
+
+    // The mapping reports the fitted placement, stretched or not.
+    const layers::ScreenMapping& m = layers::CurrentScreenMapping();
+    EXPECT_EQ(m.scaleX, sx);
+    EXPECT_EQ(m.scaleY, sy);
+    EXPECT_EQ(m.imageWidth, c.iw);
+    EXPECT_EQ(m.imageHeight, c.ih);
+    const layers::QuadSpec fitted =
+        layers::ScaleSpecToBackBuffer(layers::FitSpec(float(c.iw), float(c.ih), float(c.aw), float(c.ah)), float(c.aw), float(c.ah));
+    EXPECT_FLOAT_EQ(m.imageQuad.Left(), fitted.Left());
+    EXPECT_FLOAT_EQ(m.imageQuad.Top(), fitted.Top());
+  }
+}
+
+TEST_F(LayerTest, StretchedLayerDrawsNoBars) {
+  auto layer = Layer(1024, 768);
+  layer->Layout(1920, 1080);
+  device_->ClearLog();
+  layer->DrawBorders();
+  EXPECT_EQ(std::count_if(device_->Log().begin(), device_->Log().end(),
+                          [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; }),
+            4);
+  EXPECT_EQ(device_->StageStateValue(0, gfx::TextureStageState::ColorArg1), gfx::TextureArg::Texture);
+  layer->SetStretch(true);
+  device_->ClearLog();
+  layer->DrawBorders();
+  EXPECT_TRUE(device_->Log().empty());
+}
+
+TEST_F(LayerTest, DrawImageDrawsThePictureOrBlackWithoutOne) {
+  auto layer = Layer(1024, 768);
+  layer->Layout(1920, 1080);
+  device_->ClearLog();
+  layer->DrawImage();
+  EXPECT_EQ(Name(device_->TextureOn(0)), "tex1");
+  EXPECT_EQ(device_->Log().back(), "DrawPrimitive(TriangleStrip, 0, 2)");
+  EXPECT_EQ(device_->CurrentFvf(), gfx::Fvf::XYZ | gfx::Fvf::Tex1);
+
+  // No picture (an image set without textures): the layer clears to black,
+  // its bars and the fade still work.
+  DS_2D_Light empty;
+  empty.CreateDeviceResources();
+  empty.Layout(1, 1);
+  empty.Layout(1920, 1080);
+  device_->ClearLog();
+  empty.DrawImage();
+  empty.DrawBorders();
+  ASSERT_FALSE(device_->Log().empty());
+  EXPECT_EQ(device_->Log().front(), "Clear(Target, 0xFF000000, 1, 0)");
+  EXPECT_EQ(layers::CurrentScreenMapping().imageWidth, 0);
+}
+
+TEST_F(LayerTest, CaptureRoundTripSwapsAndRestoresTheTargets) {
+  auto layer = Layer(1024, 768);
+  layer->Layout(1920, 1080);
+  layer->RecreateVolatileResources();
+  gfx::Surface* back = device_->CurrentRenderTarget();
+  layer->BeginCapture();
+  EXPECT_NE(device_->CurrentRenderTarget(), back);
+  EXPECT_EQ(device_->CurrentDepthStencil(), nullptr);
+  // While capturing the picture fills the whole target.
+  const core::Vec3 corner =
+      core::TransformCoord({1024, 768, 0}, layers::CurrentLayerCamera().imageWorld);
+  EXPECT_NEAR(corner.x, 1920, 0.01f);
+  EXPECT_NEAR(corner.y, 1080, 0.01f);
+  const std::string first_name = Name(device_->CurrentRenderTarget());
+  device_->ClearLog();
+  gfx::Ref<gfx::Texture> finished = layer->SwapCaptureTargets();
+  EXPECT_NE(Name(device_->CurrentRenderTarget()), first_name);
+  EXPECT_EQ(device_->Log().back(), "Clear(Target, 0xFF000000, 1, 0)");
+  gfx::Ref<gfx::Surface> finished_surface;
+  ASSERT_TRUE(finished);
+  finished->GetSurfaceLevel(0, &finished_surface);
+  EXPECT_EQ(Name(finished_surface.Get()), first_name);
+
+  gfx::Ref<gfx::Texture> composed = layer->EndCapture(true);
+  EXPECT_EQ(device_->CurrentRenderTarget(), back);
+  EXPECT_NE(device_->CurrentDepthStencil(), nullptr);
+  EXPECT_EQ(device_->Log().back(), "Clear(Target|ZBuffer, 0xFF000000, 1, 0)");
+  EXPECT_NE(composed, finished);
+  // The camera is the fitted one again.
+  EXPECT_NEAR(core::TransformCoord({0, 0, 0}, layers::CurrentLayerCamera().imageWorld).x, 240, 0.01f);
+}
+
+TEST_F(LayerTest, VolatileResourcesFollowADeviceReset) {
+  auto layer = Layer(1024, 768);
+  layer->RecreateVolatileResources();
+  const auto targets = [&] {
+    return std::count_if(device_->Log().begin(), device_->Log().end(), [](const std::string& l) {
+      return l.find("CreateTexture(1920, 1080, 1, RenderTarget") == 0;
+    });
+  };
+  EXPECT_EQ(targets(), 2);
+  EXPECT_EQ(device_->StageStateValue(1, gfx::TextureStageState::ColorOp), 1u);  // disabled
+  EXPECT_EQ(device_->StageStateValue(0, gfx::TextureStageState::ColorOp), 2u);  // the texture alone
+  layer->SetBackgroundCopy(layer->ImageQuad().texture);
+  layer->ReleaseVolatileResources();
+  EXPECT_FALSE(layer->BackgroundCopyTexture());
+  // Without targets a capture leaves drawing where it is.
+  gfx::Surface* back = device_->CurrentRenderTarget();
+  layer->BeginCapture();
+  EXPECT_EQ(device_->CurrentRenderTarget(), back);
+  EXPECT_FALSE(layer->EndCapture(false));
+  device_->ClearLog();
+  layer->RecreateVolatileResources();
+  EXPECT_EQ(targets(), 2);
+}
+
+// --- the slide show -----------------------------------------------------------
+
+// A runtime object that writes what happens to it into a shared trace.
+class TraceObject : public DS_ABObj {
+ public:
+  TraceObject(std::string name, bool needs_copy, std::vector<std::string>* trace, RecordingDevice* device)
+      : DS_ABObj(nullptr), name_(std::move(name)), needs_copy_(needs_copy), trace_(trace), device_(device) {}
+  void Move(float) override { trace_->push_back("move " + name_); }
+  bool NeedsBackgroundCopy() const override { return needs_copy_; }
+  void Render(DS_2D_Light& layer) override {
+    trace_->push_back("draw " + name_ + " over " + RecordingDevice::NameOf(layer.BackgroundCopyTexture().Get()) +
+                      " into " + RecordingDevice::NameOf(device_->CurrentRenderTarget()));
+  }
+
+ private:
+  std::string name_;
+  bool needs_copy_;
+  std::vector<std::string>* trace_;
+  RecordingDevice* device_;
+};
+
+TEST_F(LayerTest, ObjectsMoveInListOrderAndDrawLastToFirstThroughTheCaptureChain) {
+  auto slide = std::make_unique<DS_SlideContainer>();
+  slide->layer = Layer(1024, 768);
+  std::vector<std::string> trace;
+  slide->objects.push_back(std::make_unique<TraceObject>("A", true, &trace, device_.Get()));
+  slide->objects.push_back(std::make_unique<TraceObject>("B", false, &trace, device_.Get()));
+  slide->objects.push_back(std::make_unique<TraceObject>("C", true, &trace, device_.Get()));
+  DS_SlideShow_Light show;
+  show.slides.push_back(std::move(slide));
+  show.Move(0);
+  show.Draw();
+  // The two capture targets were made after the picture (tex1): tex2, tex3.
+  EXPECT_EQ(trace, (std::vector<std::string>{
+                       "move A", "move B", "move C",
+                       "draw C over tex2 into tex3/0",  // the picture alone, drawing on into the other target
+                       "draw B over tex1 into tex3/0",  // the plain picture
+                       "draw A over tex3 into backbuffer",   // everything so far; the capture ends
+                   }));
+}
+
+TEST_F(LayerTest, SlidesWithoutLayersAndShowsWithoutSlidesDrawNothing) {
+  DS_SlideShow_Light empty;
+  empty.Move(0);
+  empty.Draw();
+  EXPECT_EQ(empty.currentSlide, nullptr);
+
+  DS_SlideShow_Light show;
+  show.slides.push_back(nullptr);  // a slide that could not be read
+  show.slides.push_back(std::make_unique<DS_SlideContainer>());
+  show.slides.back()->PrepareSlide();
+  device_->ClearLog();
+  show.Move(0);
+  show.Move(30);
+  show.Draw();
+  EXPECT_EQ(show.currentSlide, show.slides[1].get());
+  show.ReleaseVolatileResources();
+  show.SetStretchAll(true);
+}
+
+// The fade quad's alpha of the first vertex.
+int FadeAlpha(DS_SlideShow_Light& show) {
+  DX_V::RhwC* v = show.fadeQuad.Lock();
+  if (!v) return -1;
+  const int a = int(v[0].color >> 24);
+  show.fadeQuad.Unlock();
+  return a;
+}
+
+std::unique_ptr<DS_SlideContainer> Slide(std::uint32_t fade_in, std::uint32_t hold, std::uint32_t fade_out) {
+  auto s = std::make_unique<DS_SlideContainer>();
+  s->fadeIn.value = fade_in, s->hold.value = hold, s->fadeOut.value = fade_out;
+  return s;
+}
+
+TEST_F(LayerTest, TimelineFadesThroughBlackAndRepeats) {
+  struct Step {
+    float time;
+    int slide;
+    int alpha;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::unique_ptr<DS_SlideContainer>> (*slides)();
+    std::vector<Step> steps;
+  } cases[] = {
+      {"two slides of 1/10/1",
+       [] {
+         std::vector<std::unique_ptr<DS_SlideContainer>> v;
+         v.push_back(Slide(1, 10, 1));
+         v.push_back(Slide(1, 10, 1));
+         return v;
+       },
+       {{100, 0, 0},        // fully visible from the first frame
+        {109.9f, 0, 0},     // holding
+        {110.5f, 0, 127},   // fading out during the 11th second
+        {111.01f, 1, 255},  // the next slide starts dark
+        {111.51f, 1, 127},
+        {112.01f, 1, 0},
+        {122.51f, 1, 127},
+        {123.02f, 0, 255}}},  // slide 1 returns 23 s after the first frame
+      {"fade-out 0 switches without fading",
+       [] {
+         std::vector<std::unique_ptr<DS_SlideContainer>> v;
+         v.push_back(Slide(1, 2, 0));
+         v.push_back(Slide(1, 2, 0));
+         return v;
+       },
+       {{0, 0, 0}, {1.9f, 0, 0}, {2.1f, 1, 255}, {3.1f, 1, 0}, {5.05f, 1, 0}, {5.15f, 0, 255}}},
+      {"one slide never fades",
+       [] {
+         std::vector<std::unique_ptr<DS_SlideContainer>> v;
+         v.push_back(Slide(1, 1, 1));
+         return v;
+       },
+       {{0, 0, 0}, {2.5f, 0, 0}, {100, 0, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DS_SlideShow_Light show;
+    show.slides = c.slides();
+    for (const Step& s : c.steps) {
+      show.Move(s.time);
+      EXPECT_EQ(show.currentSlide, show.slides[std::size_t(s.slide)].get()) << s.time;
+      EXPECT_EQ(FadeAlpha(show), s.alpha) << s.time;
+    }
+  }
+}
+
+TEST_F(LayerTest, FadeQuadCoversTheBackBufferOverEverything) {
+  DS_SlideShow_Light show;
+  show.slides.push_back(Slide(1, 10, 1));
+  show.slides.back()->layer = Layer(1024, 768);
+  show.Move(0);
+  device_->ClearLog();
+  show.Draw();
+  // The fade quad is the last thing drawn, blended.
+  ASSERT_GE(device_->Log().size(), 3u);
+  EXPECT_EQ(device_->Log()[device_->Log().size() - 3], "DrawPrimitive(TriangleStrip, 0, 2)");
+  EXPECT_EQ(device_->RenderStateValue(gfx::RenderState::AlphaBlendEnable), gfx::kTrue);
+  EXPECT_EQ(device_->StageStateValue(0, gfx::TextureStageState::AlphaArg1), gfx::TextureArg::Texture);
+  DX_V::RhwC* v = show.fadeQuad.Lock();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v[2].x, 1920.0f);
+  EXPECT_EQ(v[2].y, 1080.0f);
+  EXPECT_EQ(v[0].color, 0x00000000u);
+  show.fadeQuad.Unlock();
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <stb/stb_image_write.h>
+
+#include "noise.h"
+#include "painters.h"
+
+namespace artgen {
+
+namespace {
+
+const PictureKind kPictures[] = {
+    {"dusk_water", "sunset over hills and calm water", 1920, 1080, false, PaintDuskWater},
+    {"misty_forest", "rows of pines fading into mist", 1920, 1080, false, PaintMistyForest},
+    {"starry_night", "the Milky Way over mountains", 1920, 1080, false, PaintStarryNight},
+    {"aurora_snow", "northern lights over snowy hills (4:3)", 1440, 1080, false, PaintAuroraSnow},
+    {"soft_lights", "out-of-focus lights, the layer's default picture", 1024, 768, false, PaintSoftLights},
+    {"sparkle", "the program's emblem, a sparkle with alpha", 256, 256, true, PaintSparkle},
+};
+
+void Append(void* context, void* data, int size) {
+  auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  out->insert(out->end(), bytes, bytes + size);
+}
+
+}  // namespace
+
+std::span<const PictureKind> PictureKinds() { return kPictures; }
+
+const PictureKind* FindPicture(std::string_view name) {
+  for (const PictureKind& kind : kPictures) {
+    if (name == kind.name) return &kind;
+  }
+  return nullptr;
+}
+
+Canvas Paint(const PictureKind& kind, std::uint32_t seed) {
+  Canvas canvas(kind.width, kind.height, kind.alpha);
+  kind.paint(canvas, seed);
+  return canvas;
+}
+
+std::vector<std::uint8_t> Encode(const Canvas& canvas, FileFormat format, std::uint32_t dither_seed) {
+  const int channels = canvas.alpha && format == FileFormat::kPng ? 4 : 3;
+  std::vector<std::uint8_t> pixels(canvas.pixels.size() * channels);
+  std::uint8_t* out = pixels.data();
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      const Color& c = canvas.pixels[std::size_t(y) * canvas.width + x];
+      const float values[4] = {c.r, c.g, c.b, c.a};
+      for (int ch = 0; ch < channels; ++ch) {
+        // Triangular dither of one step hides the bands of slow gradients.
+        const float dither = Random01(dither_seed, x, y, 2 * ch) + Random01(dither_seed, x, y, 2 * ch + 1) - 1.0f;
+        const float v = std::round(std::clamp(values[ch], 0.0f, 1.0f) * 255.0f + dither);
+        *out++ = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
+  }
+  std::vector<std::uint8_t> file;
+  if (format == FileFormat::kPng) {
+    stbi_write_png_to_func(Append, &file, canvas.width, canvas.height, channels, pixels.data(), canvas.width * channels);
+  } else {
+    stbi_write_jpg_to_func(Append, &file, canvas.width, canvas.height, channels, pixels.data(), 90);
+  }
+  return file;
+}
+
+}  // namespace artgen
