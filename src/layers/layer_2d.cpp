@@ -101,7 +101,12 @@ void DS_2D_Light::RecreateVolatileResources() {
   device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
   device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
+  CreateCaptureTargets();
+}
 
+void DS_2D_Light::CreateCaptureTargets() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
   // The capture targets, at the back buffer's size.
   capture.current = nullptr;
   capture.targets[0] = capture.targets[1] = nullptr;

@@ -153,6 +153,9 @@ class DS_2D_Light : public DS_ABRender {
   // target (back-buffer pixels) and publishes it, then sets the device's
   // plain world, view and projection.
   void SetCamera(int width, int height, const layers::QuadSpec& target, bool stretched);
+  // Two render targets at the back buffer's size, the one at the stored
+  // index current.
+  void CreateCaptureTargets();
   // The camera's plain world, view and projection on the device.
   void ApplyCamera(gfx::Device& device) const;
   // The picture's size for placing it: the picture's own, or the area's

@@ -2,6 +2,8 @@
 
 #include <numbers>
 
+#include "gfx/current_device.h"
+#include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
 namespace {
@@ -74,6 +76,28 @@ void DS_WaterRingLight::ResizeWater() {
   surface.RandomDrop();
 }
 
+namespace {
+using gfx::RenderState;
+using gfx::TextureStageState;
+namespace TextureArg = gfx::TextureArg;
+
+constexpr std::uint32_t Value(auto e) { return static_cast<std::uint32_t>(e); }
+
+void SetStage0ColorOp(gfx::Device& device, gfx::TextureOp op) {
+  device.SetTextureStageState(0, TextureStageState::ColorOp, Value(op));
+}
+
+// Runs a base drawing service with lighting off: objects are not lit by the
+// water's light.
+template <typename Draw>
+void Unlit(Draw&& draw) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (device) device->SetRenderState(RenderState::Lighting, gfx::kFalse);
+  draw();
+  if (device) device->SetRenderState(RenderState::Lighting, gfx::kTrue);
+}
+}  // namespace
+
 void DS_WaterRingLight::Move(float time) {
   if (time < lastDropTime) lastDropTime = time;
   if (1.0f / dropRate.derived < time - lastDropTime) {
@@ -81,4 +105,172 @@ void DS_WaterRingLight::Move(float time) {
     lastDropTime = time;
   }
   surface.StepSurface({camera(3, 0), camera(3, 1), camera(3, 2)});
+}
+
+void DS_WaterRingLight::CreateDeviceResources() {
+  DS_2D_Light::CreateDeviceResources();
+  if (!surface.refraction) surface.refraction = BuildRefractionTable();
+  SetUpCamera();
+  ApplySurfaceSettings();
+  ResizeWater();
+}
+
+void DS_WaterRingLight::SetLightAndMaterial(gfx::Device& device) const {
+  gfx::Light light;
+  light.type = gfx::LightType::Directional;
+  light.diffuse = lightColour;
+  light.specular = {1, 1, 1, 0};
+  light.direction = lightDirection;
+  device.SetLight(0, light);
+  device.LightEnable(0, true);
+  device.SetMaterial(WaterMaterial());
+}
+
+void DS_WaterRingLight::RecreateVolatileResources() {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (device) {
+    device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
+    device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
+    SetLightAndMaterial(*device);
+    device->SetFVF(gfx::Fvf::XYZ);
+    device->SetTransform(gfx::TransformState::View, view);
+    device->SetTransform(gfx::TransformState::World, world);
+    device->SetRenderState(RenderState::Lighting, gfx::kFalse);
+    device->SetRenderState(RenderState::SpecularEnable, gfx::kFalse);
+    device->SetRenderState(RenderState::ZFunc, Value(gfx::Compare::LessEqual));
+    device->SetRenderState(RenderState::CullMode, Value(gfx::Cull::None));
+    device->SetRenderState(RenderState::ShadeMode, Value(gfx::Shade::Gouraud));
+    for (std::uint32_t stage : {0u, 1u}) {
+      device->SetTextureStageState(stage, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
+      device->SetTextureStageState(stage, TextureStageState::ColorArg1, TextureArg::Texture);
+      device->SetTextureStageState(stage, TextureStageState::ColorArg2, TextureArg::Current);
+      device->SetTextureStageState(stage, TextureStageState::AlphaOp, Value(gfx::TextureOp::Disable));
+      device->SetTextureStageState(stage, TextureStageState::AlphaArg1, TextureArg::Texture);
+      device->SetTextureStageState(stage, TextureStageState::AlphaArg2, TextureArg::Current);
+      device->SetTextureStageState(stage, TextureStageState::TexCoordIndex, 0);
+    }
+    device->SetRenderState(RenderState::ZEnable, gfx::kFalse);
+    device->SetRenderState(RenderState::Lighting, gfx::kTrue);
+    device->SetRenderState(RenderState::SpecularEnable, gfx::kTrue);
+    device->SetSamplerState(0, gfx::SamplerState::MinFilter, Value(gfx::TextureFilter::Linear));
+    device->SetSamplerState(0, gfx::SamplerState::MagFilter, Value(gfx::TextureFilter::Linear));
+    // Refracted coordinates beyond the picture fold back into it.
+    device->SetSamplerState(0, gfx::SamplerState::AddressU, Value(gfx::TextureAddress::Mirror));
+    device->SetSamplerState(0, gfx::SamplerState::AddressV, Value(gfx::TextureAddress::Mirror));
+  }
+  ResizeWater();
+  Layout(waterLayoutWidth, waterLayoutHeight);
+  CreateCaptureTargets();
+}
+
+void DS_WaterRingLight::ReleaseVolatileResources() {
+  DS_2D_Light::ReleaseVolatileResources();
+  surface.ReleaseBuffers();
+}
+
+void DS_WaterRingLight::Layout(int width, int height) {
+  waterLayoutWidth = width;
+  waterLayoutHeight = height;
+  if (width == 0 || height == 0) return;
+  DS_2D_Light::Layout(width, height);
+
+  // The surface is 30 units high and 30 / aspect wide; show it as the
+  // picture is shown, with room for the bars unless stretched.
+  const float a = imageAspect;
+  float c = (30.0f / a) * 0.5f, d = 15.0f;
+  if (!waterStretch) {
+    const float e = static_cast<float>(width) / static_cast<float>(height);
+    if (a * e > 1.0f) {
+      c = e * 15.0f;
+    } else {
+      d = c / e;
+    }
+  }
+  projection = core::OrthoOffCenterRH(-c, c, -d, d, -1.0f, 2000.0f);
+  if (gfx::Device* device = gfx::CurrentDevice()) device->SetTransform(gfx::TransformState::Projection, projection);
+}
+
+void DS_WaterRingLight::StretchWater(bool flag) {
+  waterStretch = stretch = flag;
+  Layout(waterLayoutWidth, waterLayoutHeight);
+}
+
+void DS_WaterRingLight::SetStretch(bool flag) { StretchWater(flag); }
+
+void DS_WaterRingLight::DrawWater(gfx::Texture* texture) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  device->SetTextureStageState(0, TextureStageState::ColorOp, Value(gfx::TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  device->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Current);
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, Value(gfx::TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+  device->SetTextureStageState(0, TextureStageState::AlphaArg2, TextureArg::Current);
+  device->SetTransform(gfx::TransformState::World, world);
+  device->SetTransform(gfx::TransformState::View, view);
+  device->SetTransform(gfx::TransformState::Projection, projection);
+  device->SetTexture(0, texture);
+  surface.DrawSurface();
+  ApplyCamera(*device);
+}
+
+void DS_WaterRingLight::DrawImage() {
+  if (waterMode.value == 1) {
+    DS_2D_Light::DrawImage();
+  } else {
+    DrawWater(imageQuad.texture.Get());
+  }
+}
+
+void DS_WaterRingLight::DrawBorders() {
+  if (waterMode.value == 1) {
+    DrawWater(EndCapture(true).Get());
+    return;
+  }
+  gfx::Device* device = gfx::CurrentDevice();
+  if (device) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
+  DS_2D_Light::DrawBorders();
+  if (device) SetStage0ColorOp(*device, gfx::TextureOp::Disable);
+}
+
+void DS_WaterRingLight::BeginCapture() {
+  DS_2D_Light::BeginCapture();
+  if (waterMode.value != 1) {
+    // A capture made for a brush is filled by the water.
+    stretchBeforeCapture_ = waterStretch;
+    StretchWater(true);
+  }
+}
+
+gfx::Ref<gfx::Texture> DS_WaterRingLight::EndCapture(bool clear) {
+  if (waterMode.value != 1) StretchWater(stretchBeforeCapture_);
+  return DS_2D_Light::EndCapture(clear);
+}
+
+void DS_WaterRingLight::DrawMeshInstances(const MeshInstances& object) {
+  Unlit([&] { DS_2D_Light::DrawMeshInstances(object); });
+}
+
+void DS_WaterRingLight::DrawMeshInstancesBothSides(const MeshInstances& object) {
+  Unlit([&] { DS_2D_Light::DrawMeshInstancesBothSides(object); });
+}
+
+void DS_WaterRingLight::DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, gfx::Texture* frame,
+                                        gfx::Texture* glow, bool additive) {
+  Unlit([&] { DS_2D_Light::DrawSpriteBatch(batch, frame, glow, additive); });
+}
+
+void DS_WaterRingLight::DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) {
+  DS_2D_Light::DrawFadeQuad(node);
+  if (gfx::Device* device = gfx::CurrentDevice()) device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
+}
+
+void DS_WaterRingLight::DrawOverlayQuad(const DS_TexturedMesh<DX_V::RhwCT>& node) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (device) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
+  DS_2D_Light::DrawOverlayQuad(node);
+  if (device) {
+    device->SetRenderState(RenderState::ZEnable, gfx::kFalse);
+    device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
+  }
 }

@@ -40,7 +40,40 @@ class DS_WaterRingLight : public DS_2D_Light {
   // A new grid in the picture's proportions (30 units high) and a first stone.
   void ResizeWater();
   // Stones fall at the drop rate; the water moves on by one frame.
-  void Move(float time);
+  void Move(float time) override;
+
+  // The table, camera, surface settings, grid with a first stone, on top of
+  // the picture and bars.
+  void CreateDeviceResources() override;
+  // States, light and material for the lit surface, a new grid with a
+  // stone, the layout and the capture targets.
+  void RecreateVolatileResources() override;
+  void ReleaseVolatileResources() override;
+  // The base layout, then the projection that shows the surface where the
+  // picture would be (the whole screen when stretched).
+  void Layout(int width, int height) override;
+  void SetStretch(bool flag) override;
+
+  // Over the picture only: the picture through the water. Over the composed
+  // slide: the picture into the capture, and after the objects the capture
+  // through the water.
+  void DrawImage() override;
+  void DrawBorders() override;
+  bool UsesBackgroundCopy() override { return waterMode.value == 1; }
+  void BeginCapture() override;
+  gfx::Ref<gfx::Texture> EndCapture(bool clear) override;
+
+  // Objects are drawn unlit.
+  void DrawMeshInstances(const MeshInstances& object) override;
+  void DrawMeshInstancesBothSides(const MeshInstances& object) override;
+  void DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, gfx::Texture* frame, gfx::Texture* glow,
+                       bool additive) override;
+  void DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) override;
+  void DrawOverlayQuad(const DS_TexturedMesh<DX_V::RhwCT>& node) override;
+
+  // The surface textured with texture, then the layer camera's transforms
+  // back on the device.
+  void DrawWater(gfx::Texture* texture);
 
   ClassHeader ringHeader{u"DS_WaterRingLight", kCurrentVersion};
   // 1: water over the composed slide; otherwise over the picture only.
@@ -63,4 +96,16 @@ class DS_WaterRingLight : public DS_2D_Light {
   core::Matrix view = core::Identity();
   core::Matrix projection = core::Identity();
   float lastDropTime = 0;
+  // The layer's stretch flag as the water sees it; a capture for a brush
+  // forces it on for its duration.
+  bool waterStretch = false;
+  int waterLayoutWidth = 0;
+  int waterLayoutHeight = 0;
+
+ private:
+  void SetLightAndMaterial(gfx::Device& device) const;
+  // Both stretch flags, and both layouts with their stored sizes.
+  void StretchWater(bool flag);
+  // The stretch setting from before a capture forced it.
+  bool stretchBeforeCapture_ = false;
 };

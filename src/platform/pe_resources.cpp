@@ -15,7 +15,6 @@ constexpr std::uint32_t kMaxSections = 96;  // the most the system loader accept
 constexpr std::uint32_t kResourceDirectory = 2;
 constexpr std::uint32_t kDirectoryHeaderSize = 16;
 constexpr std::uint32_t kDirectoryEntrySize = 8;
-constexpr std::uint32_t kDataEntrySize = 16;
 constexpr std::uint32_t kSubdirectoryFlag = 0x80000000u;
 
 struct Failure {

@@ -102,6 +102,21 @@ class PeImage {
   std::size_t file_size_ = 0;
 };
 
+// Little-endian fields of an image, for code that patches one. The caller
+// has checked that the bytes exist.
+inline std::uint32_t GetLe32(std::span<const std::uint8_t> b, std::size_t at) {
+  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
+         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+}
+inline void PutLe16(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+inline void PutLe32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
+  PutLe16(b, at, v);
+  PutLe16(b, at + 2, v >> 16);
+}
+
 // The image checksum over the file, with the stored checksum taken as zero.
 std::uint32_t PeChecksum(std::span<const std::uint8_t> file, std::uint32_t checksum_offset);
 

@@ -24,20 +24,9 @@ std::uint64_t AlignUp(std::uint64_t value, std::uint32_t alignment) {
   return alignment ? (value + alignment - 1) / alignment * alignment : value;
 }
 
-std::uint32_t Get32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
+using platform::GetLe32;
+using platform::PutLe16;
+using platform::PutLe32;
 
 std::uint32_t Narrow(std::uint64_t v, const char* what) {
   if (v > 0xFFFFFFFFu) throw PeWriteError(std::string(what) + " would exceed 4 GiB");
@@ -110,16 +99,16 @@ std::vector<std::uint8_t> BuildResourceTree(std::vector<Leaf> leaves, std::uint3
 
   std::vector<std::uint8_t> out(size, 0);
   auto directory = [&](std::uint64_t at, std::size_t named, std::size_t numbered) {
-    Put16(out, at + 12, static_cast<std::uint32_t>(named));
-    Put16(out, at + 14, static_cast<std::uint32_t>(numbered));
+    PutLe16(out, at + 12, static_cast<std::uint32_t>(named));
+    PutLe16(out, at + 14, static_cast<std::uint32_t>(numbered));
   };
   auto entry = [&](std::uint64_t at, const ResourceName& key, std::uint64_t text_at, std::uint32_t target) {
-    Put32(out, at, key.named ? 0x80000000u | static_cast<std::uint32_t>(text_at) : key.id);
-    Put32(out, at + 4, target);
+    PutLe32(out, at, key.named ? 0x80000000u | static_cast<std::uint32_t>(text_at) : key.id);
+    PutLe32(out, at + 4, target);
   };
   auto text = [&](std::uint64_t at, const ResourceName& key) {
-    Put16(out, at, static_cast<std::uint32_t>(key.text.size()));
-    for (std::size_t k = 0; k < key.text.size(); ++k) Put16(out, at + 2 + 2 * k, key.text[k]);
+    PutLe16(out, at, static_cast<std::uint32_t>(key.text.size()));
+    for (std::size_t k = 0; k < key.text.size(); ++k) PutLe16(out, at + 2 + 2 * k, key.text[k]);
   };
   auto named_count = [&](auto first, auto count, auto key_of) {
     std::size_t n = 0;
@@ -144,9 +133,9 @@ std::vector<std::uint8_t> BuildResourceTree(std::vector<Leaf> leaves, std::uint3
       for (std::size_t j = 0; j < names[n].count; ++j) {
         const std::size_t i = names[n].first + j;
         entry(name_dir[n] + 16 + 8 * j, ResourceName::Id(leaves[i].language), 0, static_cast<std::uint32_t>(entry_at[i]));
-        Put32(out, entry_at[i], rva + static_cast<std::uint32_t>(data_at[i]));
-        Put32(out, entry_at[i] + 4, static_cast<std::uint32_t>(leaves[i].data.size()));
-        Put32(out, entry_at[i] + 8, leaves[i].code_page);
+        PutLe32(out, entry_at[i], rva + static_cast<std::uint32_t>(data_at[i]));
+        PutLe32(out, entry_at[i] + 4, static_cast<std::uint32_t>(leaves[i].data.size()));
+        PutLe32(out, entry_at[i] + 8, leaves[i].code_page);
         if (!leaves[i].data.empty()) std::memcpy(&out[data_at[i]], leaves[i].data.data(), leaves[i].data.size());
       }
     }
@@ -196,7 +185,7 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
   // section it takes the new tree in place, otherwise a new section follows
   // all others.
   const int old = image->resource_section();
-  const std::uint32_t old_rva = Get32(file, l.data_directory_offset + 8 * kResourceDirectory);
+  const std::uint32_t old_rva = GetLe32(file, l.data_directory_offset + 8 * kResourceDirectory);
   const bool drop_old = old >= 0 && sections[old].name == ".rsrc" && sections[old].virtual_address == old_rva;
   std::uint64_t virtual_end = 0;
   for (const PeSection& s : sections) virtual_end = std::max<std::uint64_t>(virtual_end, std::uint64_t(s.virtual_address) + std::max(s.virtual_size, s.raw_size));
@@ -236,7 +225,7 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
   std::uint64_t tail_end = file.size();
   const std::size_t certificate = l.data_directory_offset + 8 * kCertificateDirectory;
   if (l.data_directory_count > kCertificateDirectory) {
-    const std::uint32_t at = Get32(file, certificate);
+    const std::uint32_t at = GetLe32(file, certificate);
     if (at >= tail_start && at < tail_end) tail_end = at;
   }
 
@@ -268,58 +257,58 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
     const std::size_t h = sections[i].header_offset;
     if (drop_old && static_cast<int>(i) == old) {
       initialized_change -= sections[i].raw_size;
-      Put32(out, h + 16, 0);
-      Put32(out, h + 20, 0);
+      PutLe32(out, h + 16, 0);
+      PutLe32(out, h + 20, 0);
       if (!reuse) std::memcpy(&out[h], ".oldrsrc", 8);
     } else if (sections[i].raw_size > 0) {
       // The stored size stays (but for a section cut short by the end of
       // the file): growing it could reach into the next section's addresses.
-      Put32(out, h + 16, sections[i].raw_size);
-      Put32(out, h + 20, static_cast<std::uint32_t>(new_raw[i]));
+      PutLe32(out, h + 16, sections[i].raw_size);
+      PutLe32(out, h + 20, static_cast<std::uint32_t>(new_raw[i]));
     } else {
       // No stored bytes (or none inside the file): none in the copy either.
-      Put32(out, h + 16, 0);
-      Put32(out, h + 20, 0);
+      PutLe32(out, h + 16, 0);
+      PutLe32(out, h + 20, 0);
     }
   }
   const std::size_t tree_header = reuse ? sections[old].header_offset : old_table_end;
   if (!reuse) {
     std::memcpy(&out[tree_header], ".rsrc\0\0\0", 8);
-    Put32(out, tree_header + 12, tree_rva);
-    Put32(out, tree_header + 36, kInitializedReadData);
+    PutLe32(out, tree_header + 12, tree_rva);
+    PutLe32(out, tree_header + 36, kInitializedReadData);
   }
   const std::uint32_t tree_stored = static_cast<std::uint32_t>(AlignUp(tree.size(), l.file_alignment));
-  Put32(out, tree_header + 8, static_cast<std::uint32_t>(tree.size()));
-  Put32(out, tree_header + 16, tree_stored);
-  Put32(out, tree_header + 20, static_cast<std::uint32_t>(tree_raw));
+  PutLe32(out, tree_header + 8, static_cast<std::uint32_t>(tree.size()));
+  PutLe32(out, tree_header + 16, tree_stored);
+  PutLe32(out, tree_header + 20, static_cast<std::uint32_t>(tree_raw));
   initialized_change += tree_stored;
 
   // File and optional headers.
-  Put16(out, l.coff_offset + 2, static_cast<std::uint32_t>(count));
-  const std::uint32_t symbols = Get32(out, l.coff_offset + 8);
-  if (symbols) Put32(out, l.coff_offset + 8, Narrow(map_offset(symbols), "the symbol table"));
-  Put32(out, l.optional_offset + 8, Get32(out, l.optional_offset + 8) + static_cast<std::uint32_t>(initialized_change));
-  Put32(out, l.optional_offset + 56, Narrow(AlignUp(std::uint64_t(tree_rva) + tree.size(), l.section_alignment), "the image"));
-  Put32(out, l.optional_offset + 60, static_cast<std::uint32_t>(headers_size));
-  Put32(out, l.data_directory_offset + 8 * kResourceDirectory, tree_rva);
-  Put32(out, l.data_directory_offset + 8 * kResourceDirectory + 4, static_cast<std::uint32_t>(tree.size()));
+  PutLe16(out, l.coff_offset + 2, static_cast<std::uint32_t>(count));
+  const std::uint32_t symbols = GetLe32(out, l.coff_offset + 8);
+  if (symbols) PutLe32(out, l.coff_offset + 8, Narrow(map_offset(symbols), "the symbol table"));
+  PutLe32(out, l.optional_offset + 8, GetLe32(out, l.optional_offset + 8) + static_cast<std::uint32_t>(initialized_change));
+  PutLe32(out, l.optional_offset + 56, Narrow(AlignUp(std::uint64_t(tree_rva) + tree.size(), l.section_alignment), "the image"));
+  PutLe32(out, l.optional_offset + 60, static_cast<std::uint32_t>(headers_size));
+  PutLe32(out, l.data_directory_offset + 8 * kResourceDirectory, tree_rva);
+  PutLe32(out, l.data_directory_offset + 8 * kResourceDirectory + 4, static_cast<std::uint32_t>(tree.size()));
   if (l.data_directory_count > kCertificateDirectory) {
-    Put32(out, certificate, 0);
-    Put32(out, certificate + 4, 0);
+    PutLe32(out, certificate, 0);
+    PutLe32(out, certificate + 4, 0);
   }
   // Debug records name the file offset of their data.
   if (l.data_directory_count > kDebugDirectory) {
-    const std::uint32_t rva = Get32(out, l.data_directory_offset + 8 * kDebugDirectory);
-    const std::uint32_t size = Get32(out, l.data_directory_offset + 8 * kDebugDirectory + 4);
+    const std::uint32_t rva = GetLe32(out, l.data_directory_offset + 8 * kDebugDirectory);
+    const std::uint32_t size = GetLe32(out, l.data_directory_offset + 8 * kDebugDirectory + 4);
     if (const auto at = image->FileOffset(rva, size); at && size >= 28) {
       const std::uint64_t moved = map_offset(*at);
       for (std::uint64_t e = moved; e + 28 <= moved + size; e += 28) {
-        const std::uint32_t data_at = Get32(out, e + 24);
-        if (data_at) Put32(out, e + 24, Narrow(map_offset(data_at), "debug data"));
+        const std::uint32_t data_at = GetLe32(out, e + 24);
+        if (data_at) PutLe32(out, e + 24, Narrow(map_offset(data_at), "debug data"));
       }
     }
   }
-  Put32(out, l.checksum_offset, platform::PeChecksum(out, l.checksum_offset));
+  PutLe32(out, l.checksum_offset, platform::PeChecksum(out, l.checksum_offset));
   return out;
 }
 

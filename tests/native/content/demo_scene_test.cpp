@@ -43,8 +43,10 @@ TEST_F(DemoDocument, ShowsFourSlidesEachWithAnEmbeddedPicture) {
     EXPECT_GE(slide["fadeIn"].get<int>(), 1);
     EXPECT_GE(slide["fadeOut"].get<int>(), 1);
     EXPECT_GE(slide["hold"].get<int>(), 8);
-    EXPECT_EQ(slide["layer"]["class"], "DS_2D_Light");
-    const auto& link = slide["layer"]["image"];
+    // A light effect's layer keeps the picture in its 2D layer level.
+    const auto& layer = slide["layer"].contains("base") ? slide["layer"]["base"] : slide["layer"];
+    EXPECT_EQ(layer["class"], "DS_2D_Light");
+    const auto& link = layer["image"];
     const scenetool::Json* entry = nullptr;
     for (const auto& image : images) {
       if (image["name"] == link["name"] && image["stamp"] == link["stamp"]) entry = &image;
@@ -58,6 +60,8 @@ TEST_F(DemoDocument, ShowsFourSlidesEachWithAnEmbeddedPicture) {
     ASSERT_TRUE(stbi_info_from_memory(jpeg.data(), static_cast<int>(jpeg.size()), &w, &h, &channels));
     sizes.emplace_back(w, h);
   }
+  // The first slide shows its picture through rippling water.
+  EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
   // Three wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 3);

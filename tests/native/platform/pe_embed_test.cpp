@@ -21,9 +21,7 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
+using platform::GetLe32;
 
 const ResourceName kDds = platform::DdsResourceType();
 
@@ -39,7 +37,7 @@ void ExpectSoundRewrite(const std::vector<std::uint8_t>& before, const std::vect
   const std::optional<PeImage> image = PeImage::Read(after, &problem);
   ASSERT_TRUE(image) << problem.message << " at " << problem.offset;
   const auto& l = image->layout();
-  EXPECT_EQ(Get32(after, l.checksum_offset), platform::PeChecksum(after, l.checksum_offset));
+  EXPECT_EQ(GetLe32(after, l.checksum_offset), platform::PeChecksum(after, l.checksum_offset));
 
   const auto& sections = image->sections();
   ASSERT_EQ(image->resource_section(), static_cast<int>(sections.size()) - 1);
@@ -134,10 +132,10 @@ TEST_F(BuiltSaverEmbed, ADocumentLargerThanTheSaverGoesIntoANewLastSection) {
 
   // The symbol table (and the string table after it) moved with the bytes.
   const auto& l = before.layout();
-  const std::uint32_t symbols = Get32(saver_, l.coff_offset + 8), count = Get32(saver_, l.coff_offset + 12);
+  const std::uint32_t symbols = GetLe32(saver_, l.coff_offset + 8), count = GetLe32(saver_, l.coff_offset + 12);
   if (symbols) {
-    const std::uint32_t moved = Get32(out, l.coff_offset + 8);
-    const std::size_t table = std::size_t(count) * 18 + Get32(saver_, symbols + std::size_t(count) * 18);
+    const std::uint32_t moved = GetLe32(out, l.coff_offset + 8);
+    const std::size_t table = std::size_t(count) * 18 + GetLe32(saver_, symbols + std::size_t(count) * 18);
     ASSERT_LE(moved + table, out.size());
     EXPECT_TRUE(std::equal(saver_.begin() + symbols, saver_.begin() + symbols + table, out.begin() + moved));
   }

@@ -25,17 +25,9 @@ std::vector<std::uint8_t> ReadBytes(const std::string& path) {
 
 std::string Text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
-}
-void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  Put16(b, at, v);
-  Put16(b, at + 2, v >> 16);
-}
+using platform::GetLe32;
+using platform::PutLe16;
+using platform::PutLe32;
 
 // The same image with a PE32 optional header: 32-bit image base and stack
 // and heap sizes, 16 bytes shorter, the section table moved up to follow it.
@@ -49,10 +41,10 @@ std::vector<std::uint8_t> AsPe32(const std::vector<std::uint8_t>& pe32_plus) {
   opt.insert(opt.end(), pe32_plus.begin() + o + 32, pe32_plus.begin() + o + 72);
   for (int i = 0; i < 4; ++i) opt.insert(opt.end(), pe32_plus.begin() + o + 72 + 8 * i, pe32_plus.begin() + o + 76 + 8 * i);
   opt.insert(opt.end(), pe32_plus.begin() + o + 104, pe32_plus.begin() + o + l.optional_size);
-  Put16(opt, 0, 0x10B);
+  PutLe16(opt, 0, 0x10B);
   std::vector<std::uint8_t> out(pe32_plus.begin(), pe32_plus.begin() + o);
-  Put16(out, l.coff_offset, 0x14C);
-  Put16(out, l.coff_offset + 16, static_cast<std::uint32_t>(opt.size()));
+  PutLe16(out, l.coff_offset, 0x14C);
+  PutLe16(out, l.coff_offset + 16, static_cast<std::uint32_t>(opt.size()));
   out.insert(out.end(), opt.begin(), opt.end());
   const std::size_t table_end = l.section_table_offset + 40 * image.sections().size();
   out.insert(out.end(), pe32_plus.begin() + l.section_table_offset, pe32_plus.begin() + table_end);
@@ -138,7 +130,7 @@ TEST_F(TinyLibrary, FindMatchesNamesIgnoringCaseAndNumbersExactly) {
 
 TEST_F(TinyLibrary, ChecksumIsTheOneTheLinkerStored) {
   const PeImage image = *PeImage::Read(pe32_plus_);
-  const std::uint32_t stored = Get32(pe32_plus_, image.layout().checksum_offset);
+  const std::uint32_t stored = GetLe32(pe32_plus_, image.layout().checksum_offset);
   ASSERT_NE(stored, 0u);
   EXPECT_EQ(platform::PeChecksum(pe32_plus_, image.layout().checksum_offset), stored);
 }
@@ -176,10 +168,10 @@ TEST_F(TinyLibrary, HostileHeadersAndTreesAreProblemsNotCrashes) {
   const auto& l = image.layout();
   const std::size_t root = image.sections()[image.resource_section()].raw_offset;
   const std::size_t first_type_entry = root + 16;
-  const std::uint32_t type_dir = Get32(pe32_plus_, first_type_entry + 4) & 0x7FFFFFFF;
-  const std::uint32_t name_dir = Get32(pe32_plus_, root + type_dir + 16 + 4) & 0x7FFFFFFF;
+  const std::uint32_t type_dir = GetLe32(pe32_plus_, first_type_entry + 4) & 0x7FFFFFFF;
+  const std::uint32_t name_dir = GetLe32(pe32_plus_, root + type_dir + 16 + 4) & 0x7FFFFFFF;
   const std::size_t language_entry = root + name_dir + 16;
-  const std::uint32_t data_entry = Get32(pe32_plus_, language_entry + 4);
+  const std::uint32_t data_entry = GetLe32(pe32_plus_, language_entry + 4);
 
   struct Case {
     const char* what;
@@ -188,21 +180,21 @@ TEST_F(TinyLibrary, HostileHeadersAndTreesAreProblemsNotCrashes) {
   };
   const Case cases[] = {
       {"no MZ", [](auto& b) { b[0] = 'X'; }, "no MZ header"},
-      {"PE offset past the end", [](auto& b) { Put32(b, 0x3C, 0x7FFFFFF0); }, "PE signature lies outside the file"},
-      {"wrong optional magic", [&](auto& b) { Put16(b, l.optional_offset, 0x107); }, "unknown optional header kind"},
-      {"short optional header", [&](auto& b) { Put16(b, l.coff_offset + 16, 40); }, "optional header too short"},
-      {"too many sections", [&](auto& b) { Put16(b, l.coff_offset + 2, 97); }, "too many sections"},
-      {"section table past the end", [&](auto& b) { Put16(b, l.coff_offset + 2, 90); }, "section table lies outside the file"},
-      {"resource directory outside the sections", [&](auto& b) { Put32(b, l.data_directory_offset + 16, 0x00F00000); },
+      {"PE offset past the end", [](auto& b) { PutLe32(b, 0x3C, 0x7FFFFFF0); }, "PE signature lies outside the file"},
+      {"wrong optional magic", [&](auto& b) { PutLe16(b, l.optional_offset, 0x107); }, "unknown optional header kind"},
+      {"short optional header", [&](auto& b) { PutLe16(b, l.coff_offset + 16, 40); }, "optional header too short"},
+      {"too many sections", [&](auto& b) { PutLe16(b, l.coff_offset + 2, 97); }, "too many sections"},
+      {"section table past the end", [&](auto& b) { PutLe16(b, l.coff_offset + 2, 90); }, "section table lies outside the file"},
+      {"resource directory outside the sections", [&](auto& b) { PutLe32(b, l.data_directory_offset + 16, 0x00F00000); },
        "resource directory lies outside the stored sections"},
-      {"entry count beyond the section", [&](auto& b) { Put16(b, root + 14, 0xFFFF); }, "resource directory entries exceed the section"},
-      {"a type leading to the root", [&](auto& b) { Put32(b, first_type_entry + 4, 0x80000000u); }, "reached twice"},
-      {"a type leading to data", [&](auto& b) { Put32(b, first_type_entry + 4, data_entry); }, "should lead to a directory"},
-      {"a language leading deeper", [&](auto& b) { Put32(b, language_entry + 4, 0x80000000u | type_dir); }, "nested deeper"},
-      {"data outside the sections", [&](auto& b) { Put32(b, root + data_entry, 0x7FFFFFF0); }, "resource data lies outside"},
-      {"data size past the section", [&](auto& b) { Put32(b, root + data_entry + 4, 0xFFFFFFF0); }, "resource data lies outside"},
+      {"entry count beyond the section", [&](auto& b) { PutLe16(b, root + 14, 0xFFFF); }, "resource directory entries exceed the section"},
+      {"a type leading to the root", [&](auto& b) { PutLe32(b, first_type_entry + 4, 0x80000000u); }, "reached twice"},
+      {"a type leading to data", [&](auto& b) { PutLe32(b, first_type_entry + 4, data_entry); }, "should lead to a directory"},
+      {"a language leading deeper", [&](auto& b) { PutLe32(b, language_entry + 4, 0x80000000u | type_dir); }, "nested deeper"},
+      {"data outside the sections", [&](auto& b) { PutLe32(b, root + data_entry, 0x7FFFFFF0); }, "resource data lies outside"},
+      {"data size past the section", [&](auto& b) { PutLe32(b, root + data_entry + 4, 0xFFFFFFF0); }, "resource data lies outside"},
       {"name length past the section", [&](auto& b) {
-         Put16(b, root + (Get32(b, first_type_entry) & 0x7FFFFFFF), 0xFFFF);
+         PutLe16(b, root + (GetLe32(b, first_type_entry) & 0x7FFFFFFF), 0xFFFF);
        }, "resource name lies outside the file"},
   };
   for (const Case& c : cases) {
@@ -227,7 +219,7 @@ TEST(BuiltSaver, CarriesItsIconStringsAndPicture) {
   EXPECT_NE(image->Find(ResourceName::Id(kIconGroup), ResourceName::Id(101)), nullptr);
   // Strings 2096-2111 share block 132 of the string table.
   EXPECT_NE(image->Find(ResourceName::Id(kStringTable), ResourceName::Id(2100 / 16 + 1)), nullptr);
-  EXPECT_EQ(platform::PeChecksum(bytes, image->layout().checksum_offset), Get32(bytes, image->layout().checksum_offset))
+  EXPECT_EQ(platform::PeChecksum(bytes, image->layout().checksum_offset), GetLe32(bytes, image->layout().checksum_offset))
       << "the linker stores the checksum";
 }
 
