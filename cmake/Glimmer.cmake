@@ -75,6 +75,78 @@ else()
       LABELS win TIMEOUT ${ARG_TIMEOUT} LOCKS ${ARG_LOCKS})
   endfunction()
 
+  # A resource-only library built from a JSON manifest, for example
+  #   {"resources": [
+  #     {"id": 63, "type": "RCDATA", "effect": "effects/heat_distortion.fxd"},
+  #     {"id": 68, "type": "DDS", "file": "meshes/body.x"},
+  #     {"id": 5, "type": "DDS", "built": "pictures/soft_lights.jpg"}]}
+  # "file" is taken as it is; "effect" is an effect description that the
+  # native tree's fxbuild compiles into compiled effect data. Relative paths
+  # start at the manifest's folder; "built" names a file that a command of
+  # the folder defining the library makes, relative to its build folder. Type "DDS" is the named type the scene looks
+  # pictures, meshes and image sets up by; "RCDATA" is RT_RCDATA (10).
+  # The library has no code and no entry point: loading it runs nothing.
+  # EXTRA_SOURCES adds sources of its own (only a test library has any).
+  function(glimmer_resource_library name manifest)
+    cmake_parse_arguments(ARG "" "OUTPUT_DIRECTORY" "EXTRA_SOURCES" ${ARGN})
+    get_filename_component(manifest_dir ${manifest} DIRECTORY)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
+    file(READ ${manifest} json)
+    string(JSON count LENGTH "${json}" resources)
+    set(rc_text "// Generated from ${manifest}\n")
+    set(inputs "")
+    if(count GREATER 0)
+      math(EXPR last "${count} - 1")
+      foreach(i RANGE ${last})
+        string(JSON id GET "${json}" resources ${i} id)
+        string(JSON type GET "${json}" resources ${i} type)
+        string(JSON file ERROR_VARIABLE no_file GET "${json}" resources ${i} file)
+        string(JSON effect ERROR_VARIABLE no_effect GET "${json}" resources ${i} effect)
+        string(JSON built ERROR_VARIABLE no_built GET "${json}" resources ${i} built)
+        if(NOT no_built)
+          set(data ${CMAKE_CURRENT_BINARY_DIR}/${built})
+        elseif(NOT no_file AND IS_ABSOLUTE "${file}")
+          set(data ${file})
+        elseif(NOT no_file)
+          set(data ${manifest_dir}/${file})
+        elseif(NOT no_effect)
+          if(NOT IS_ABSOLUTE "${effect}")
+            set(effect ${manifest_dir}/${effect})
+          endif()
+          get_filename_component(stem ${effect} NAME_WE)
+          set(data ${CMAKE_CURRENT_BINARY_DIR}/${name}_res/${stem}.fxo)
+          add_custom_command(OUTPUT ${data}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}_res
+            COMMAND ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild ${effect} -o ${data}
+            DEPENDS ${effect} ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild
+            COMMENT "fxbuild ${effect}")
+        else()
+          message(FATAL_ERROR "${manifest}: resource ${id} has no file, effect or built file")
+        endif()
+        if(NOT type STREQUAL "DDS" AND NOT type STREQUAL "RCDATA")
+          message(FATAL_ERROR "${manifest}: resource ${id} has type ${type}; DDS or RCDATA")
+        endif()
+        string(APPEND rc_text "${id} ${type} \"${data}\"\n")
+        list(APPEND inputs ${data})
+      endforeach()
+    endif()
+    set(rc ${CMAKE_CURRENT_BINARY_DIR}/${name}.rc)
+    file(GENERATE OUTPUT ${rc} CONTENT "${rc_text}")
+    set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS "${inputs}")
+    # The data files join the sources (built first, never compiled) so that
+    # those that are made get made.
+    set_source_files_properties(${inputs} PROPERTIES HEADER_FILE_ONLY ON)
+    add_library(${name} SHARED ${rc} ${ARG_EXTRA_SOURCES} ${inputs})
+    set_target_properties(${name} PROPERTIES PREFIX "" LINKER_LANGUAGE C)
+    if(ARG_OUTPUT_DIRECTORY)
+      set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ARG_OUTPUT_DIRECTORY})
+    endif()
+    if(NOT ARG_EXTRA_SOURCES)
+      # Entry address 0: the loader calls nothing when it maps the library.
+      target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0 -s)
+    endif()
+  endfunction()
+
   # A black-box test of the built screensaver (a Python script in tests/e2e).
   function(glimmer_e2e_test name script)
     glimmer_register_wine_test("e2e.${name}"

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "gfx/current_device.h"
+
 namespace {
 
 constexpr std::size_t kMinKeyBytes = kMinStringBytes + 8;
@@ -69,7 +71,167 @@ void DS_DocResManager::Transfer(FieldIO& io) {
   }
 }
 
+void ImageSet::Add(TextureRef texture) {
+  width = texture.width;
+  height = texture.height;
+  aspect = texture.aspect;
+  textures.push_back(std::move(texture));
+}
+
+void DS_DocResManager::CreateMedia() {
+  for (auto& [key, files] : RawImages) {
+    ImageSet& set = ImageSets[key];
+    set.textures.clear();
+    for (const LibraryFile& file : files) set.Add(textures_.TextureForLibraryFile(file));
+    if (files.size() > 1) {
+      const auto durations = FrameDurations.find(key);
+      set.frame_durations = durations != FrameDurations.end() ? durations->second : std::vector<float>{};
+    }
+    // The picture bytes move: RawFiles keeps the one copy.
+    RawFiles[key] = std::move(files);
+  }
+  RawImages.clear();
+  for (const auto& [key, files] : RawModels) RawFiles[key] = files;
+  for (const auto& [guid, file] : GuidFiles) GuidTextures[guid] = TextureFromMemory(file.file.bytes()).texture;
+  GuidFiles.clear();
+}
+
+namespace {
+
+// A library file standing for resource `stamp` of the link's library, with
+// no data and no file name. A stamp that is no resource id names nothing.
+LibraryFile LibraryFileOf(const ResourceKey& key) {
+  LibraryFile file;
+  file.library_name = key.name;
+  file.resource_id = platform::IsResourceId(key.stamp) ? static_cast<std::int32_t>(key.stamp) : 0;
+  return file;
+}
+
+// The bytes of a resource of the named library; empty when there are none.
+std::span<const std::uint8_t> LibraryBytes(TextureCache& cache, const ResourceKey& key, platform::ResourceType type) {
+  platform::ModuleResources* modules = platform::CurrentModuleResources();
+  if (!modules || !platform::IsResourceId(key.stamp)) return {};
+  platform::LibraryHandle library = cache.GetLibrary(key.name);
+  if (!library) return {};
+  return modules->LibraryResource(library, type, key.stamp);
+}
+
+}  // namespace
+
+ImageSet& DS_DocResManager::GetImageSet(const DS_FileLink3& link) {
+  ImageSet& set = ImageSets[link.key];
+  if (!set.textures.empty() || !link.key.IsLibraryName()) return set;
+  LibraryFile file = LibraryFileOf(link.key);
+  set.Add(textures_.TextureForLibraryFile(file));
+  RawFiles[link.key].push_back(std::move(file));
+  return set;
+}
+
+ImageSet& DS_DocResManager::LoadImageSetFromLibrary(const DS_FileLink3& link) {
+  ImageSet& set = ImageSets[link.key];
+  if (!set.textures.empty()) return set;
+  const auto bytes = LibraryBytes(textures_, link.key, platform::kDdsResource);
+  if (bytes.empty()) return set;
+  std::vector<float> durations;
+  std::vector<LibraryFile> files;
+  try {
+    ResourceBuffer buffer(bytes);
+    DS_IOF_R<ResourceBuffer> archive(&buffer);
+    std::int32_t count = 0;
+    archive.ReadInt32(count);
+    // Counts are checked against the bytes left before anything grows.
+    if (count < 0 || std::size_t(count) > archive.Remaining() / 4) return set;
+    durations.resize(static_cast<std::size_t>(count));
+    for (float& d : durations) archive.ReadFloat(d);
+    archive.ReadInt32(count);
+    if (count < 0 || std::size_t(count) > archive.Remaining() / kMinLibraryFileBytes) return set;
+    files.resize(static_cast<std::size_t>(count));
+    for (LibraryFile& f : files) archive.ReadLibraryFile(f);
+  } catch (const DocumentError&) {
+    return set;
+  }
+  set.frame_durations = std::move(durations);
+  for (const LibraryFile& f : files) set.Add(textures_.TextureForLibraryFile(f));
+  RawFiles[link.key] = std::move(files);
+  return set;
+}
+
+std::vector<LibraryFile>& DS_DocResManager::FilesOrLibraryResource(const DS_FileLink3& link,
+                                                                    platform::ResourceType type) {
+  std::vector<LibraryFile>& files = RawFiles[link.key];
+  if (files.empty()) {
+    LibraryFile file = LibraryFileOf(link.key);
+    file.SetData(LibraryBytes(textures_, link.key, type));
+    files.push_back(std::move(file));
+  }
+  return files;
+}
+
+MeshRecord& DS_DocResManager::GetMesh(const DS_FileLink3& link, std::uint32_t vertex_stride) {
+  MeshRecord& mesh = MeshCache[link.key];
+  if (mesh.vertex_count != 0) return mesh;
+  const std::vector<LibraryFile>& files = FilesOrLibraryResource(link, platform::kDdsResource);
+  mesh = MeshFromMemory(files.front().bytes(), vertex_stride);
+  return mesh;
+}
+
+gfx::Ref<gfx::Effect> DS_DocResManager::GetEffect(const DS_FileLink3& link) {
+  gfx::Ref<gfx::Effect>& effect = EffectCache[link.key];
+  if (effect) return effect;
+  const std::vector<LibraryFile>& files = FilesOrLibraryResource(link, platform::kRcDataResource);
+  effect = nullptr;
+  gfx::Device* device = gfx::CurrentDevice();
+  const auto bytes = files.front().bytes();
+  if (device && !bytes.empty()) {
+    gfx::Ref<gfx::Effect> made;
+    if (core::Succeeded(device->CreateEffect(bytes.data(), bytes.size(), &made))) effect = std::move(made);
+  }
+  return effect;
+}
+
+gfx::Ref<gfx::Texture>& DS_DocResManager::GetGuidTexture(const std::u16string& guid) { return GuidTextures[guid]; }
+
+void DS_DocResManager::AddImageFile(const LibraryFile& file, DS_FileLink3& link) {
+  link.SetKey(ResourceKey::FromLibraryFile(file));
+  std::vector<LibraryFile>& files = RawFiles[link.key];
+  if (files.empty()) files.push_back(file);
+  ImageSet& set = ImageSets[link.key];
+  set.textures.clear();
+  set.Add(textures_.TextureForLibraryFile(file));
+}
+
+void DS_DocResManager::AddImageFrames(const std::vector<LibraryFile>& frames, const std::vector<float>& durations,
+                                      DS_FileLink3& link) {
+  if (frames.empty()) return;
+  link.SetKey(ResourceKey::FromLibraryFile(frames.front()));
+  ImageSet& set = ImageSets[link.key];
+  if (!set.textures.empty()) return;
+  std::vector<LibraryFile>& files = RawFiles[link.key];
+  for (const LibraryFile& frame : frames) {
+    set.Add(textures_.TextureForLibraryFile(frame));
+    files.push_back(frame);
+  }
+  set.frame_durations = durations;
+}
+
+void DS_DocResManager::OnLostDevice() {
+  for (auto& [key, effect] : EffectCache) {
+    if (effect) effect->OnLostDevice();
+  }
+}
+
+void DS_DocResManager::OnResetDevice() {
+  for (auto& [key, effect] : EffectCache) {
+    if (effect) effect->OnResetDevice();
+  }
+}
+
 DS_DocResManager*& CurrentResourceManager() {
   static DS_DocResManager* current = nullptr;
   return current;
+}
+
+TextureCache* CurrentTextureCache() {
+  DS_DocResManager* manager = CurrentResourceManager();
+  return manager ? &manager->Textures() : nullptr;
 }

@@ -12,6 +12,11 @@
 //                   GUID text ("{8-4-4-4-12}"), name, flag byte, data block
 // Tables are ordered maps; a key that occurs twice keeps its last entry, and
 // writing walks the maps in key order (the canonical form).
+//
+// At run time (CreateMedia, after the record is read) every image becomes a
+// texture at once; meshes, effects and library media are made on request,
+// by file link, and cached by key. Every failure is silent: a null texture,
+// an empty mesh record, a null effect or an image set without textures.
 
 #include <cstdint>
 #include <map>
@@ -21,6 +26,8 @@
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/texture_cache.h"
+#include "gfx/device.h"
 
 // A GUID-keyed stored file (generated textures of the authoring tool).
 struct GuidFile {
@@ -28,6 +35,20 @@ struct GuidFile {
   std::u16string name;
   std::uint8_t flag = 0;
   EmbeddedFile file;
+};
+
+// The run-time image behind an image link: one texture per frame, the
+// frames' durations for an animated image (empty for a still one), and the
+// source size and aspect of the last frame created.
+struct ImageSet {
+  std::vector<TextureRef> textures;
+  std::vector<float> frame_durations;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  float aspect = 0;
+
+  // Appends a frame's texture and takes its size.
+  void Add(TextureRef texture);
 };
 
 class DS_DocResManager : public DS_IOF_Item {
@@ -41,13 +62,71 @@ class DS_DocResManager : public DS_IOF_Item {
 
   void Transfer(FieldIO& io) override;
 
+  // The run-time half of loading, once the record is read, with the
+  // device of the screen current: every RawImages entry becomes an ImageSet
+  // (with its frame durations when it has more than one file) and moves to
+  // RawFiles; RawModels are copied to RawFiles; every GUID file becomes a
+  // texture in GuidTextures. RawImages and GuidFiles are empty afterwards.
+  void CreateMedia();
+
+  // The link's image set (created empty when absent). An empty set of a
+  // library link (name ending in ".dll", any case) is filled once with the
+  // library's "DDS" resource whose id is the stamp.
+  ImageSet& GetImageSet(const DS_FileLink3& link);
+  // The link's image set, from a packaged image set in the library's "DDS"
+  // resource whose id is the stamp: int32 count and that many float frame
+  // durations, then int32 count and that many library files. A set that has
+  // textures is returned as it is; a missing or malformed resource leaves it
+  // empty.
+  ImageSet& LoadImageSetFromLibrary(const DS_FileLink3& link);
+  // The link's mesh, built once from the key's file (the document's copy,
+  // or else the library's "DDS" resource whose id is the stamp).
+  MeshRecord& GetMesh(const DS_FileLink3& link, std::uint32_t vertex_stride);
+  // The link's compiled effect, created once from the key's file (the
+  // document's copy, or else the library's RT_RCDATA resource whose id is
+  // the stamp); null when it cannot be created.
+  gfx::Ref<gfx::Effect> GetEffect(const DS_FileLink3& link);
+  // The GUID's texture slot (created empty when absent).
+  gfx::Ref<gfx::Texture>& GetGuidTexture(const std::u16string& guid);
+  // Registers one file as a single-frame image and points link at it.
+  void AddImageFile(const LibraryFile& file, DS_FileLink3& link);
+  // Registers frames and their durations as one animated image and points
+  // link at the first frame. Does nothing without frames.
+  void AddImageFrames(const std::vector<LibraryFile>& frames, const std::vector<float>& durations,
+                      DS_FileLink3& link);
+  // Effects hear of the device's loss and reset; textures and meshes are
+  // managed and need nothing.
+  void OnLostDevice();
+  void OnResetDevice();
+
+  TextureCache& Textures() { return textures_; }
+
   ClassHeader header_{u"DS_DocResManager", kCurrentVersion};
+  // The stored record.
   std::map<ResourceKey, std::vector<LibraryFile>> RawImages;
   std::map<ResourceKey, std::vector<float>> FrameDurations;
   std::map<ResourceKey, std::vector<LibraryFile>> RawModels;
   std::map<std::u16string, GuidFile> GuidFiles;  // by GUID text
+  // The run-time tables.
+  std::map<ResourceKey, ImageSet> ImageSets;
+  std::map<ResourceKey, std::vector<LibraryFile>> RawFiles;
+  std::map<ResourceKey, MeshRecord> MeshCache;
+  std::map<ResourceKey, gfx::Ref<gfx::Effect>> EffectCache;
+  std::map<std::u16string, gfx::Ref<gfx::Texture>> GuidTextures;  // by GUID text
+
+ private:
+  // The key's file list; when it is empty, a library file for the link's
+  // library and stamp is appended, carrying that library resource's bytes.
+  std::vector<LibraryFile>& FilesOrLibraryResource(const DS_FileLink3& link, platform::ResourceType type);
+
+  TextureCache textures_;
 };
 
-// The process-wide resource manager in use (null when none). A manager that
-// is destroyed while current clears it.
+// The process-wide resource manager in use (null when none): the manager of
+// the screen being prepared or drawn, switched with its scene slot. A manager
+// that is destroyed while current clears it.
 DS_DocResManager*& CurrentResourceManager();
+
+// The current resource manager's texture cache; null when no manager is
+// current. Each manager's textures belong to its own screen's device.
+TextureCache* CurrentTextureCache();

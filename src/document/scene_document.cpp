@@ -27,13 +27,19 @@ void TransferSceneDocument(FieldIO& io, SceneDocument& document) {
   io.Nested("resources", *document.resources);
 }
 
-SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes) {
+SceneDocument ReadSceneDocument(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) throw DocumentError(0, "the document is empty");
   ResourceBuffer buffer(bytes);
   DS_IOF_R<ResourceBuffer> archive(&buffer);
   FieldReader reader(archive);
   SceneDocument document;
   TransferSceneDocument(reader, document);
+  return document;
+}
+
+SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes) {
+  SceneDocument document = ReadSceneDocument(bytes);
+  document.resources->CreateMedia();
   CurrentResourceManager() = document.resources.get();
   return document;
 }

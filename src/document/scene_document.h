@@ -37,10 +37,15 @@ std::unique_ptr<DS_IOF_Item> CreateSlideShow();
 // document's top level, for every FieldIO. Reading creates root and manager.
 void TransferSceneDocument(FieldIO& io, SceneDocument& document);
 
-// Reads a document from memory. Throws DocumentError (code 0x8200000B) for an
-// empty, truncated or malformed document. On success the document's resource
-// manager becomes the current resource manager.
+// Reads a document's records from memory, as stored (tools and record
+// tests). Throws DocumentError (code 0x8200000B) for an empty, truncated or
+// malformed document.
+SceneDocument ReadSceneDocument(std::span<const std::uint8_t> bytes);
+
+// Loads a document to play it: ReadSceneDocument, then the resource manager
+// makes its media with the current device (DS_DocResManager::CreateMedia)
+// and becomes the current resource manager.
 SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes);
 
-// Writes a document; the mirror of LoadSceneDocument.
+// Writes a document; the mirror of ReadSceneDocument.
 std::vector<std::uint8_t> WriteSceneDocument(SceneDocument& document);

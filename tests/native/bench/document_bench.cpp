@@ -50,7 +50,7 @@ std::vector<std::uint8_t> ShippedSizeDocument() {
   return WriteSceneDocument(document);
 }
 
-void BM_LoadSceneDocument(benchmark::State& state) {
+void BM_ReadSceneDocument(benchmark::State& state) {
   const std::vector<std::uint8_t> bytes = ShippedSizeDocument();
   std::size_t bytes_per_load = 0;
   std::size_t allocations_per_load = 0;
@@ -58,7 +58,7 @@ void BM_LoadSceneDocument(benchmark::State& state) {
     allocated_bytes = 0;
     allocations = 0;
     counting = true;
-    SceneDocument document = LoadSceneDocument(bytes);
+    SceneDocument document = ReadSceneDocument(bytes);
     counting = false;
     bytes_per_load = allocated_bytes;
     allocations_per_load = allocations;
@@ -69,7 +69,7 @@ void BM_LoadSceneDocument(benchmark::State& state) {
   state.counters["allocated_bytes"] = static_cast<double>(bytes_per_load);
   state.counters["allocations"] = static_cast<double>(allocations_per_load);
 }
-BENCHMARK(BM_LoadSceneDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadSceneDocument)->Unit(benchmark::kMicrosecond);
 
 // The floor: one copy of the document's bytes.
 void BM_MemcpyDocumentSize(benchmark::State& state) {

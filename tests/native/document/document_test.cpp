@@ -25,7 +25,7 @@ class ShippedLayout : public ::testing::Test {
 };
 
 TEST_F(ShippedLayout, LoadsIntoTheTablesAndWritesBackByteForByte) {
-  SceneDocument document = LoadSceneDocument(doc_.data());
+  SceneDocument document = ReadSceneDocument(doc_.data());
   EXPECT_EQ(document.header, u"QTZ v 4.0.0");
   auto* show = dynamic_cast<StandInSlideShow*>(document.root.get());
   ASSERT_NE(show, nullptr);
@@ -34,7 +34,6 @@ TEST_F(ShippedLayout, LoadsIntoTheTablesAndWritesBackByteForByte) {
   EXPECT_EQ(show->slides_[0]->light_->image_.key, ResourceKey(image_path_, 1331467642));
 
   DS_DocResManager& manager = *document.resources;
-  EXPECT_EQ(CurrentResourceManager(), &manager);
   EXPECT_EQ(manager.header_.version, 3);
   ASSERT_EQ(manager.RawImages.size(), 9u);
   const LibraryFile& first = manager.RawImages.begin()->second.at(0);
@@ -55,8 +54,23 @@ TEST_F(ShippedLayout, LoadsIntoTheTablesAndWritesBackByteForByte) {
   EXPECT_EQ(WriteSceneDocument(document), doc_.data());
 }
 
+// Loading to play (here without a device, as a tool would): the manager
+// becomes current and its images move from RawImages to image sets.
+TEST_F(ShippedLayout, LoadingToPlayMakesTheManagerCurrentWithItsImagesTakenOver) {
+  SceneDocument document = LoadSceneDocument(doc_.data());
+  DS_DocResManager& manager = *document.resources;
+  EXPECT_EQ(CurrentResourceManager(), &manager);
+  EXPECT_TRUE(manager.RawImages.empty());
+  EXPECT_TRUE(manager.GuidFiles.empty());
+  EXPECT_EQ(manager.ImageSets.size(), 9u);
+  EXPECT_EQ(manager.RawFiles.size(), 11u);
+  EXPECT_EQ(manager.GuidTextures.size(), 1u);
+  document.resources.reset();
+  EXPECT_EQ(CurrentResourceManager(), nullptr);
+}
+
 TEST_F(ShippedLayout, EveryProperPrefixFailsWithTheMissingDocumentCode) {
-  ExpectEveryProperPrefixFails(doc_.data(), [](auto prefix) { LoadSceneDocument(prefix); });
+  ExpectEveryProperPrefixFails(doc_.data(), [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 TEST_F(ShippedLayout, TheHeaderTextIsNotChecked) {
@@ -65,7 +79,7 @@ TEST_F(ShippedLayout, TheHeaderTextIsNotChecked) {
   other.fill(0, 0);
   std::vector<std::uint8_t> bytes = other.data();
   bytes.insert(bytes.end(), doc_.data().begin() + 0x1A, doc_.data().end());
-  SceneDocument document = LoadSceneDocument(bytes);
+  SceneDocument document = ReadSceneDocument(bytes);
   EXPECT_EQ(document.header, u"anything at all, of any length");
   EXPECT_EQ(document.resources->RawImages.size(), 9u);
 }
@@ -139,7 +153,7 @@ TEST(BadDocuments, FailWithTheMissingDocumentCode) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      LoadSceneDocument(c.bytes.data());
+      ReadSceneDocument(c.bytes.data());
       ADD_FAILURE() << "loaded";
     } catch (const DocumentError& e) {
       EXPECT_EQ(e.code(), kMissingMedia);

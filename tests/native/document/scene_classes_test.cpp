@@ -95,7 +95,7 @@ TEST(SceneClasses, EveryRegisteredClassRoundTripsInOneDocument) {
         .write(reinterpret_cast<const char*>(small.data()), static_cast<std::streamsize>(small.size()));
   }
 
-  SceneDocument loaded = LoadSceneDocument(bytes);
+  SceneDocument loaded = ReadSceneDocument(bytes);
   auto* show = dynamic_cast<DS_SlideShow_Light*>(loaded.root.get());
   ASSERT_NE(show, nullptr);
   ASSERT_EQ(show->slides.size(), LightRegistry().entries().size());
@@ -182,10 +182,10 @@ class DocumentFixtures : public ::testing::TestWithParam<std::string> {};
 TEST_P(DocumentFixtures, LoadWriteBackDumpPackAndEveryPrefixFails) {
   const std::vector<std::uint8_t> bytes = ReadBytes(kFixtures / GetParam());
   ASSERT_FALSE(bytes.empty());
-  SceneDocument document = LoadSceneDocument(bytes);
+  SceneDocument document = ReadSceneDocument(bytes);
   EXPECT_EQ(WriteSceneDocument(document), bytes);
   EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(scenetool::DumpDocument(bytes).dump()), "."), bytes);
-  ExpectEveryProperPrefixFails(bytes, [](auto prefix) { LoadSceneDocument(prefix); });
+  ExpectEveryProperPrefixFails(bytes, [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentFixtures, ::testing::Values("every_class.bin", "minimal.bin"));

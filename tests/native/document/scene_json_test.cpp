@@ -103,7 +103,7 @@ TEST_F(SceneJson, PackTakesDataFromFilesNextToTheManifest) {
         {"resource_id": 0, "library": "", "file_name": "pic.png", "file": "pic.png"}]}],
       "FrameDurations": []}})");
   const auto bytes = scenetool::PackDocument(manifest, dir);
-  SceneDocument document = LoadSceneDocument(bytes);
+  SceneDocument document = ReadSceneDocument(bytes);
   const LibraryFile& file = document.resources->RawImages.at(ResourceKey(u"pic.png", 1)).at(0);
   EXPECT_EQ(std::string(file.bytes().begin(), file.bytes().end()), "\x89PNG-data");
   std::filesystem::remove_all(dir);

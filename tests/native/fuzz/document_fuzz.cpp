@@ -17,16 +17,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   try {
-    SceneDocument document = LoadSceneDocument(bytes);
+    SceneDocument document = ReadSceneDocument(bytes);
     const std::vector<std::uint8_t> first = WriteSceneDocument(document);
     std::vector<std::uint8_t> second;
     try {
-      SceneDocument again = LoadSceneDocument(first);
+      SceneDocument again = ReadSceneDocument(first);
       second = WriteSceneDocument(again);
     } catch (const DocumentError&) {
       std::abort();  // the writer wrote what the reader cannot read
     }
-    SceneDocument third = LoadSceneDocument(second);
+    SceneDocument third = ReadSceneDocument(second);
     if (WriteSceneDocument(third) != second) std::abort();
   } catch (const DocumentError& e) {
     if (e.code() != 0x8200000B) std::abort();

@@ -42,7 +42,7 @@ TEST(SlideShowRecords, SmallDocumentReadsSlideLayerAndItems) {
   const Bytes bytes = SmallDocument();
   // The root's class header starts right after the 26-byte header string.
   EXPECT_EQ(bytes.data()[0x1A + 3], 18);
-  SceneDocument doc = LoadSceneDocument(bytes.data());
+  SceneDocument doc = ReadSceneDocument(bytes.data());
   auto* show = dynamic_cast<DS_SlideShow_Light*>(doc.root.get());
   ASSERT_NE(show, nullptr);
   ASSERT_EQ(show->slides.size(), 1u);
@@ -64,7 +64,7 @@ TEST(SlideShowRecords, SmallDocumentReadsSlideLayerAndItems) {
 }
 
 TEST(SlideShowRecords, EveryProperPrefixOfTheDocumentFails) {
-  ExpectEveryProperPrefixFails(SmallDocument().data(), [](auto prefix) { LoadSceneDocument(prefix); });
+  ExpectEveryProperPrefixFails(SmallDocument().data(), [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 TEST(SlideShowRecords, AConstructorInTheLayerPlaceStopsTheLoad) {
@@ -105,7 +105,7 @@ TEST(SlideShowFixtures, DocumentWithSlidesLayersItemsAndAudio) {
   show.audio.push_back(std::move(audio));
 
   const std::vector<std::uint8_t> stored = Fixture("slide_show", WriteSceneDocument(doc));
-  SceneDocument read = LoadSceneDocument(stored);
+  SceneDocument read = ReadSceneDocument(stored);
   auto* s = dynamic_cast<DS_SlideShow_Light*>(read.root.get());
   ASSERT_NE(s, nullptr);
   ASSERT_EQ(s->slides.size(), 2u);

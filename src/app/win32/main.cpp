@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/win32/zedud_screensaver.h"
+#include "platform/win32/win32_module_resources.h"
 
 namespace {
 
@@ -31,6 +32,8 @@ void StartGdiPlus() {
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   host::g_process_instance = instance;
   StartGdiPlus();
+  static platform::Win32ModuleResources module_resources;
+  platform::SetModuleResources(&module_resources);
   app::CZedudScreensaver saver;
   int exit_code = 0;
   const HRESULT hr = saver.Start(instance);

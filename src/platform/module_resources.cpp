@@ -1,0 +1,21 @@
+#include "platform/module_resources.h"
+
+namespace platform {
+
+namespace {
+ModuleResources* g_module_resources = nullptr;
+}  // namespace
+
+bool IsBareFileName(std::u16string_view name) {
+  if (name.empty() || name == u"." || name.find(u"..") != std::u16string_view::npos) return false;
+  for (const char16_t c : name) {
+    if (c < 0x20 || c == u'/' || c == u'\\' || c == u':') return false;
+  }
+  return true;
+}
+
+ModuleResources* CurrentModuleResources() { return g_module_resources; }
+
+void SetModuleResources(ModuleResources* resources) { g_module_resources = resources; }
+
+}  // namespace platform
