@@ -1,14 +1,12 @@
 #include "layers/layer_2d.h"
 
-#include "document/registry.h"
 #include "document/resource_manager.h"
 #include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
 #include "layers/screen_mapping.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_2D_Light", IOF_Virtual_ReaderT_II<DS_2D_Light, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_2D_Light>(u"DS_2D_Light");
 
 using gfx::RenderState;
 using gfx::TextureStageState;
@@ -21,6 +19,11 @@ void SetStage0Args(gfx::Device& device, std::uint32_t arg) {
   device.SetTextureStageState(0, TextureStageState::AlphaArg1, arg);
 }
 }  // namespace
+
+ClassRegistry<DS_2D_Light>& LightRegistry() {
+  static ClassRegistry<DS_2D_Light> registry("LightRegistry");
+  return registry;
+}
 
 DS_2D_Light::DS_2D_Light() {
   // A changed picture link reloads the picture at its next change.

@@ -15,6 +15,11 @@ using params::Int32Direct;
 
 // --- DS_ABObj_Constructor ---------------------------------------------------
 
+ClassRegistry<DS_ABObj_Constructor>& ConstructorRegistry() {
+  static ClassRegistry<DS_ABObj_Constructor> registry("ConstructorRegistry");
+  return registry;
+}
+
 DS_ABObj_Constructor::DS_ABObj_Constructor() = default;
 DS_ABObj_Constructor::~DS_ABObj_Constructor() = default;
 

@@ -15,6 +15,7 @@
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/registry.h"
 #include "layers/quads.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
@@ -54,6 +55,9 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
  protected:
   void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
+
+// The registry of object constructors and shader brushes.
+ClassRegistry<DS_ABObj_Constructor>& ConstructorRegistry();
 
 class DS_ViewObjCtrl : public DS_ABObj_Constructor {
  public:

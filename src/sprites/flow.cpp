@@ -4,14 +4,11 @@
 #include <numbers>
 
 #include "core/random.h"
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool flow_registered =
-    Register(ConstructorRegistry(), u"DS_FlowConstructor", IOF_Virtual_ReaderT<DS_FlowConstructor>::entry);
-const bool rain_registered =
-    Register(ConstructorRegistry(), u"DS_RainConstructor", IOF_Virtual_ReaderT<DS_RainConstructor>::entry);
+const bool flow_registered = ConstructorRegistry().Register<DS_FlowConstructor>(u"DS_FlowConstructor");
+const bool rain_registered = ConstructorRegistry().Register<DS_RainConstructor>(u"DS_RainConstructor");
 }  // namespace
 
 DS_FlowConstructor::DS_FlowConstructor() {

@@ -4,12 +4,10 @@
 #include <numbers>
 
 #include "core/random.h"
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(ConstructorRegistry(), u"DS_GodRayConstructor", IOF_Virtual_ReaderT<DS_GodRayConstructor>::entry);
+const bool registered = ConstructorRegistry().Register<DS_GodRayConstructor>(u"DS_GodRayConstructor");
 }  // namespace
 
 DS_GodRayConstructor::DS_GodRayConstructor() = default;
