@@ -11,19 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "app/app_settings.h"
 #include "layers/slide_show.h"
 #include "platform/audio_player.h"
 #include "platform/temp_files.h"
 
 namespace app {
-
-// The user's sound settings, at their defaults until read.
-struct SoundSettings {
-  std::uint32_t volume = 100;  // 0..100
-  std::uint32_t balance = 50;  // stored only; playback does not use it
-  bool muted = false;
-  bool operator==(const SoundSettings&) const = default;
-};
 
 // The stored settings; a value that is not stored keeps the one given.
 using SoundSettingsReader = std::function<SoundSettings(const SoundSettings&)>;

@@ -1,11 +1,9 @@
 #include "brushes/background_copy.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(ConstructorRegistry(), u"DS_BackgroundCopy", IOF_Virtual_ReaderT<DS_BackgroundCopy>::entry);
+const bool registered = ConstructorRegistry().Register<DS_BackgroundCopy>(u"DS_BackgroundCopy");
 }  // namespace
 
 DS_BackgroundCopy::DS_BackgroundCopy() { SetBrushDefaults(*this, 75, 0, 1.0f); }

@@ -1,10 +1,9 @@
 #include "brushes/light_fx.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered = Register(ConstructorRegistry(), u"DS_LightFX", IOF_Virtual_ReaderT<DS_LightFX>::entry);
+const bool registered = ConstructorRegistry().Register<DS_LightFX>(u"DS_LightFX");
 }  // namespace
 
 DS_LightFX::DS_LightFX() { SetBrushDefaults(*this, 76, 40, 1.0f); }

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered = Register(ConstructorRegistry(), u"DS_MoveFX", IOF_Virtual_ReaderT<DS_MoveFX>::entry);
+const bool registered = ConstructorRegistry().Register<DS_MoveFX>(u"DS_MoveFX");
 }  // namespace
 
 DS_DirectionBased::DS_DirectionBased() {

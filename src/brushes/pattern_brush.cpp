@@ -1,13 +1,10 @@
 #include "brushes/pattern_brush.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool pattern_registered =
-    Register(ConstructorRegistry(), u"DS_PatternBrush", IOF_Virtual_ReaderT<DS_PatternBrush>::entry);
-const bool pattern_c_registered =
-    Register(ConstructorRegistry(), u"DS_PatternBrushC", IOF_Virtual_ReaderT<DS_PatternBrushC>::entry);
+const bool pattern_registered = ConstructorRegistry().Register<DS_PatternBrush>(u"DS_PatternBrush");
+const bool pattern_c_registered = ConstructorRegistry().Register<DS_PatternBrushC>(u"DS_PatternBrushC");
 }  // namespace
 
 DS_PatternBrush::DS_PatternBrush() { SetBrushDefaults(*this, 78, 50, 0.02f); }

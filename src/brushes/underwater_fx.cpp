@@ -1,5 +1,7 @@
 #include "brushes/underwater_fx.h"
 
+#include "document/archive.h"
+#include "document/field_io.h"
 #include "params/param_io.h"
 
 DS_UnderwaterFX::DS_UnderwaterFX() { SetBrushDefaults(*this, 88, 25, 1.0f); }
@@ -11,18 +13,11 @@ void DS_UnderwaterFX::Transfer(FieldIO& io) {
   DS_FX_Constructor::Transfer(io);
 }
 
-void DS_UnderwaterFX::CopySettingsFrom(const DS_UnderwaterFX& other) {
-  constructorHeader = other.constructorHeader;
-  name = other.name;
-  fxHeader = other.fxHeader;
-  speed = other.speed;
-  useBackground = other.useBackground;
-  effectLink = other.effectLink;
-  maskScale = other.maskScale;
-  maskId = other.maskId;
-  maskLabel = other.maskLabel;
-  maskFlag = other.maskFlag;
-  underwaterHeader = other.underwaterHeader;
-  amplitude = other.amplitude;
-  wavelength = other.wavelength;
+void DS_UnderwaterFX::CopySettingsFrom(DS_UnderwaterFX& other) {
+  DS_IOF_W written;
+  other.WriteTo(written);
+  ResourceBuffer buffer(written.bytes());
+  DS_IOF_R<ResourceBuffer> archive(&buffer);
+  FieldReader reader(archive);
+  Transfer(reader);
 }

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered = Register(ConstructorRegistry(), u"DS_WaterFX", IOF_Virtual_ReaderT<DS_WaterFX>::entry);
+const bool registered = ConstructorRegistry().Register<DS_WaterFX>(u"DS_WaterFX");
 }  // namespace
 
 DS_WaterFX::DS_WaterFX() {

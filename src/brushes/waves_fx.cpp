@@ -3,11 +3,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered = Register(ConstructorRegistry(), u"DS_WavesFX", IOF_Virtual_ReaderT<DS_WavesFX>::entry);
+const bool registered = ConstructorRegistry().Register<DS_WavesFX>(u"DS_WavesFX");
 }  // namespace
 
 DS_WavesFX::DS_WavesFX() {

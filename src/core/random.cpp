@@ -16,4 +16,6 @@ int Random() {
 
 float RandomUnit() { return static_cast<float>(Random()) / static_cast<float>(kRandomMax); }
 
+bool RandomEven() { return Random() % 2 == 0; }
+
 }  // namespace core

@@ -17,4 +17,10 @@ int Random();
 // The next value as a fraction: Random() / 32767, 0 and 1 included.
 float RandomUnit();
 
+// The scene's uniform number in [0, 1], both ends included: the next value
+// divided by kRandomMax.
+float RandomUnit();
+// An even chance: true when the next value is even.
+bool RandomEven();
+
 }  // namespace core

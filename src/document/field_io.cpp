@@ -2,7 +2,6 @@
 
 #include "core/text.h"
 #include "document/item.h"
-#include "document/registry.h"
 
 FieldIO::~FieldIO() = default;
 
@@ -12,10 +11,32 @@ void FieldIO::Nested(const char* name, DS_IOF_Item& item) {
   EndGroup();
 }
 
-void ThrowWrongFamily(const FieldIO& io, const DS_IOF_Item& item, const char* family) {
-  // Only a class registered in the wrong registry gets here.
-  throw DocumentError(io.Offset(), std::string("object of class ") + typeid(item).name() + " is not a " + family);
+std::unique_ptr<DS_IOF_Item> FieldIO::ReadObject(const char* name, const ClassRegistryBase& registry) {
+  const std::size_t start = Offset();
+  std::u16string class_name = OpenObject(name);
+  // Closes the object and leaves its nesting level however reading ends.
+  struct Scope {
+    FieldIO& io;
+    ~Scope() {
+      --io.object_depth_;
+      io.CloseObject();
+    }
+  } scope{*this};
+  ++object_depth_;
+  const std::string location = Location().empty() ? std::string() : " at " + Location();
+  const ClassRegistryBase::Factory create = registry.Find(class_name);
+  if (create == nullptr) {
+    throw DocumentError(start,
+                        "unknown class name \"" + core::Utf16ToUtf8(class_name) + "\" in " + registry.name() + location,
+                        class_name);
+  }
+  if (object_depth_ > kMaxObjectDepth) throw DocumentError(start, "objects nested too deeply" + location, class_name);
+  std::unique_ptr<DS_IOF_Item> item = create();
+  item->Transfer(*this);
+  return item;
 }
+
+std::u16string FieldIO::OpenObject(const char*) { throw std::logic_error("only a reader reads objects"); }
 
 void ThrowNullChild(const char* name) {
   throw std::logic_error(std::string("cannot write the missing child object \"") + name + "\"");
@@ -34,12 +55,6 @@ void FieldReader::Byte(const char*, std::uint8_t& v) { ar_.ReadByte(v); }
 void FieldReader::String(const char*, std::u16string& v) { ar_.ReadString(v); }
 void FieldReader::DataBlock(const char*, EmbeddedFile& v) { ar_.ReadDataBlock(v); }
 void FieldReader::LibraryFile(const char*, ::LibraryFile& v) { ar_.ReadLibraryFile(v); }
-
-void FieldReader::SetPendingHeader(std::u16string class_name, std::int32_t version) {
-  pending_ = true;
-  pending_name_ = std::move(class_name);
-  pending_version_ = version;
-}
 
 void FieldReader::Level(std::u16string& class_name, std::int32_t& version) {
   if (pending_) {
@@ -66,35 +81,13 @@ void FieldReader::BeginArray(const char*, std::int32_t& count, std::size_t min_e
   }
 }
 
-std::unique_ptr<DS_IOF_Item> FieldReader::ReadObject(const char*, const ClassRegistry& registry) {
-  const std::size_t start = ar_.Offset();
+std::u16string FieldReader::OpenObject(const char*) {
   std::u16string class_name;
-  std::int32_t version = 0;
   ar_.ReadString(class_name);
-  ar_.ReadInt32(version);
-  const IOF_ItemFactory* entry = registry.Find(class_name);
-  if (entry == nullptr) {
-    throw DocumentError(start, "unknown class name \"" + core::Utf16ToUtf8(class_name) + "\" in " + registry.name(),
-                        class_name);
-  }
-  if (depth_ >= kMaxObjectDepth) throw DocumentError(start, "objects nested too deeply", class_name);
-  std::unique_ptr<DS_IOF_Item> item = entry->Create();
-  ++depth_;
-  try {
-    SetPendingHeader(std::move(class_name), version);
-    item->Transfer(*this);
-  } catch (...) {
-    --depth_;
-    pending_ = false;
-    throw;
-  }
-  --depth_;
-  pending_ = false;
-  return item;
-}
-
-void FieldReader::WriteObject(const char*, DS_IOF_Item&) {
-  throw std::logic_error("FieldReader cannot write objects");
+  ar_.ReadInt32(pending_version_);
+  pending_name_ = class_name;
+  pending_ = true;
+  return class_name;
 }
 
 // ---------------------------------------------------------------- writing
@@ -105,9 +98,3 @@ void FieldWriter::Level(std::u16string& class_name, std::int32_t& version) {
 }
 
 void FieldWriter::BeginArray(const char*, std::int32_t& count, std::size_t) { ar_.WriteInt32(count); }
-
-std::unique_ptr<DS_IOF_Item> FieldWriter::ReadObject(const char*, const ClassRegistry&) {
-  throw std::logic_error("FieldWriter cannot read objects");
-}
-
-void FieldWriter::WriteObject(const char*, DS_IOF_Item& item) { item.Transfer(*this); }

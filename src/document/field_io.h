@@ -8,25 +8,26 @@
 // (tools/scenetool), so a writer is the mirror of its reader by construction.
 //
 // Conventions for a Transfer:
-//  - Field names are the names of the members in the code ("speed_",
-//    "image_"); they become the JSON keys and never reach the binary form.
-//  - A class level opens with Level(class_name_, version_) on members of its
-//    own that hold the stored header: reading fills them (an empty stored
-//    name keeps the default, as every string does), writing writes them back,
-//    so a document is written again at the versions and with the base-level
-//    names it was read with. Constructors set the class's own name and current
-//    version. Then the level's fields, then the base level's Transfer.
+//  - Field names are the names of the members in the code ("speed",
+//    "image"); they become the JSON keys and never reach the binary form.
+//  - A class level opens with Header(io, header) on a ClassHeader member of
+//    its own (item.h), which holds the level's stored name and version:
+//    reading fills it (an empty stored name keeps the default, as every
+//    string does), writing writes it back, so a document is written again at
+//    the versions and with the base-level names it was read with.
+//    Constructors set the class's own name and current version. Then the
+//    level's fields, then the base level's Transfer.
 //  - Reading stores the value into the reference; writing takes it from there.
 //    Where a field is set through a parameter's notifying setter, read into a
-//    local and set it when Reading():
-//        std::uint32_t v = speed_.value; io.UInt32("speed_", v);
-//        if (io.Reading()) SetValue(speed_, v);
+//    local and set it when Reading() (params/param_io.cpp):
+//        std::uint32_t v = p.value; io.UInt32(name, v);
+//        if (io.Reading()) p.SetValue(v);
 //  - Counts of repeated elements: Array() below (a stored ReadInt32 count).
 //    Reading rejects a negative count, and a count whose elements (each at
 //    least min_element_bytes long in the stored form) cannot fit in the bytes
 //    that remain, before anything is allocated.
 //  - Polymorphic children (a slide's layer, its constructors): Object()
-//    below with the registry that names their classes (registry.h).
+//    below with the registry of their family (registry.h).
 //  - Nested groups of fields without a header of their own (a file link, a
 //    rectangle parameter): Group() below; only JSON sees the grouping.
 //
@@ -37,14 +38,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "document/archive.h"
+#include "document/registry.h"
 
 class DS_IOF_Item;
-class ClassRegistry;
 
 class FieldIO {
  public:
@@ -88,13 +88,15 @@ class FieldIO {
   virtual void BeginBaseLevel() {}
   virtual void EndBaseLevel() {}
 
-  // Polymorphic child objects. Reading: the class header, the lookup of its
-  // name in the registry (an unknown name stops the load with a DocumentError
-  // that carries the name and offset), a default-constructed object of that
-  // class, its Transfer (whose first Level receives the header already read).
-  // Writing: the object's Transfer (its Levels write the headers).
-  virtual std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) = 0;
-  virtual void WriteObject(const char* name, DS_IOF_Item& item) = 0;
+  // Reads a polymorphic child object; the one path of every reader (Object()
+  // below is the typed way to call it): the stored class name, its lookup in
+  // the registry (an unknown name stops the load with a DocumentError that
+  // carries the name and the offset of the header), a default-constructed
+  // object of that class and its Transfer, whose first Level receives the
+  // header. Nesting is bounded so that a hostile document cannot exhaust the
+  // stack.
+  static constexpr int kMaxObjectDepth = 64;
+  std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistryBase& registry);
 
   // The byte offset in the stored form, for error reports (0 where there is
   // no byte stream, as in JSON).
@@ -105,9 +107,23 @@ class FieldIO {
   // show): a group whose Levels belong to that object. Its class header is
   // read into the object's ClassHeader and not checked.
   void Nested(const char* name, DS_IOF_Item& item);
+
+ protected:
+  // Opens a child object for ReadObject and returns its stored class name.
+  // Only readers implement it: the binary reader reads the whole class
+  // header and keeps it for the object's first Level; a JSON reader enters
+  // the child's node.
+  virtual std::u16string OpenObject(const char* name);
+  // Closes what OpenObject opened, also when reading the object failed.
+  virtual void CloseObject() {}
+  // Where a reader without byte offsets stands, for error messages.
+  virtual std::string Location() const { return {}; }
+
+ private:
+  int object_depth_ = 0;
 };
 
-// A named group: Group(io, "image_", [&] { io.String("name", n); ... });
+// A named group: Group(io, "image", [&] { io.String("name", n); ... });
 template <class Body>
 void Group(FieldIO& io, const char* name, Body&& body) {
   io.BeginGroup(name);
@@ -126,7 +142,7 @@ void BaseLevel(FieldIO& io, Body&& body) {
 }
 
 // A stored count followed by its elements:
-//   Array(io, "slides_", slides_, kMinObjectBytes,
+//   Array(io, "slides", slides, kMinObjectBytes,
 //         [&](auto& slide) { Object(io, "", slide, SlideRegistry()); });
 // Reading replaces the vector's contents: it appends count default-
 // constructed elements one by one, each filled by element() before the next
@@ -153,27 +169,21 @@ void Array(FieldIO& io, const char* name, std::vector<T>& items, std::size_t min
   io.EndArray();
 }
 
-// Reports a child whose class exists but is not an F (registered in the wrong
-// registry); defined in field_io.cpp.
-[[noreturn]] void ThrowWrongFamily(const FieldIO& io, const DS_IOF_Item& item, const char* family);
 // Reports an attempt to write a missing child (std::logic_error).
 [[noreturn]] void ThrowNullChild(const char* name);
 
 // A polymorphic child of family F (DS_2D_Light, DS_SlideContainer,
-// DS_ABObj_Constructor, ...) named by a class registry. The stored form has
-// no way to say "none", so writing a null child is a programming error
-// (std::logic_error): containers keep null entries out.
+// DS_ABObj_Constructor, ...) named by the family's class registry. The
+// stored form has no way to say "none", so writing a null child is a
+// programming error (std::logic_error): containers keep null entries out.
 template <class F>
-void Object(FieldIO& io, const char* name, std::unique_ptr<F>& object, const ClassRegistry& registry) {
+void Object(FieldIO& io, const char* name, std::unique_ptr<F>& object, const ClassRegistry<F>& registry) {
   if (io.Reading()) {
-    std::unique_ptr<DS_IOF_Item> item = io.ReadObject(name, registry);
-    F* typed = dynamic_cast<F*>(item.get());
-    if (typed == nullptr) ThrowWrongFamily(io, *item, typeid(F).name());
-    item.release();
-    object.reset(typed);
+    // Every factory of a ClassRegistry<F> makes an F.
+    object.reset(static_cast<F*>(io.ReadObject(name, registry).release()));
   } else {
     if (!object) ThrowNullChild(name);
-    io.WriteObject(name, *object);
+    object->Transfer(io);
   }
 }
 
@@ -184,13 +194,9 @@ constexpr std::size_t kMinObjectBytes = kMinHeaderBytes;      // a polymorphic o
 constexpr std::size_t kMinDataBlockBytes = 4 + kMinStringBytes;
 constexpr std::size_t kMinLibraryFileBytes = 4 + kMinStringBytes + kMinDataBlockBytes;
 
-// FieldIO that reads from an archive. ReadObject looks classes up in the
-// registries; nesting of polymorphic objects is bounded (kMaxObjectDepth) so
-// that a hostile document cannot exhaust the stack.
+// FieldIO that reads from an archive.
 class FieldReader : public FieldIO {
  public:
-  static constexpr int kMaxObjectDepth = 64;
-
   explicit FieldReader(DS_IOF_Virtual& archive) : ar_(archive) {}
 
   bool Reading() const override { return true; }
@@ -207,25 +213,21 @@ class FieldReader : public FieldIO {
   void LibraryFile(const char* name, ::LibraryFile& v) override;
   void Level(std::u16string& class_name, std::int32_t& version) override;
   void BeginArray(const char* name, std::int32_t& count, std::size_t min_element_bytes) override;
-  std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
-  void WriteObject(const char* name, DS_IOF_Item& item) override;
-
   std::size_t Offset() const override { return ar_.Offset(); }
-  DS_IOF_Virtual& archive() { return ar_; }
-
-  // Makes the next Level() take this header instead of reading one: the
-  // header of a polymorphic object is read before its class is known.
-  void SetPendingHeader(std::u16string class_name, std::int32_t version);
-  bool HasPendingHeader() const { return pending_; }
 
  protected:
+  // Reads the object's class header before its class is known; the next
+  // Level() takes it instead of reading one.
+  std::u16string OpenObject(const char* name) override;
+  void CloseObject() override { pending_ = false; }
+  bool HasPendingHeader() const { return pending_; }
+
   DS_IOF_Virtual& ar_;
 
  private:
   bool pending_ = false;
   std::u16string pending_name_;
   std::int32_t pending_version_ = 0;
-  int depth_ = 0;
 };
 
 // FieldIO that writes to an archive: the mirror of FieldReader.
@@ -247,8 +249,6 @@ class FieldWriter : public FieldIO {
   void LibraryFile(const char* name, ::LibraryFile& v) override { ar_.WriteLibraryFile(v); }
   void Level(std::u16string& class_name, std::int32_t& version) override;
   void BeginArray(const char* name, std::int32_t& count, std::size_t min_element_bytes) override;
-  std::unique_ptr<DS_IOF_Item> ReadObject(const char* name, const ClassRegistry& registry) override;
-  void WriteObject(const char* name, DS_IOF_Item& item) override;
   std::size_t Offset() const override { return ar_.Offset(); }
 
  private:

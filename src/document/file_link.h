@@ -5,7 +5,7 @@
 // object, so nothing is resolved while reading).
 //
 // Usage in a Transfer, at the link's position in the record:
-//   image_.Transfer(io, "image_");
+//   image.Transfer(io, "image");
 // Stored form: a string name, then an int64 stamp. Reading fills a fresh key
 // and then replaces the link's whole key, so an empty stored name empties the
 // link (a default set by the owner does not survive).

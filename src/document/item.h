@@ -4,11 +4,12 @@
 // A stored class implements Transfer(FieldIO&) once (see field_io.h); it
 // opens its level with its ClassHeader, transfers its own fields and then
 // calls its base level's Transfer. Reading, writing and the JSON forms all go
-// through it. Example of a level with a version-dependent field:
+// through it. The 2D layer's level, whose image link is stored from version 2
+// on (layers/layer_2d.cpp):
 //
 //   void DS_2D_Light::Transfer(FieldIO& io) {
-//     Header(io, header_);                          // "DS_2D_Light", version
-//     if (header_.version > 1) image_.Transfer(io, "image_");
+//     Header(io, layerHeader);  // "DS_2D_Light", version
+//     if (layerHeader.version > 1) image.Transfer(io, "image");
 //     // no base level of its own: DS_ABRender stores nothing
 //   }
 //
@@ -37,7 +38,7 @@ class DS_IOF_Item {
   virtual ~DS_IOF_Item();
 
   // Writes the item (its headers and fields, most-derived level first) at the
-  // versions it holds; returns true. Implemented once here through Transfer.
+  // versions it holds; returns true. Implemented once, through Transfer.
   virtual bool WriteTo(DS_IOF_Virtual& ar);
 
   // Describes the item's stored record, level by level (field_io.h).

@@ -1,119 +1,73 @@
 #pragma once
-// The class registries: stored objects name their class by text, and one of
-// three registries maps the name to a factory.
+// Class registries: stored objects name their class by text, and a registry
+// maps the name to a factory. There is one registry per family of
+// polymorphic children, typed by the family's base class and kept next to
+// it:
 //
-//   LightRegistry        2D layers (family DS_2D_Light)
-//   SlideRegistry        slides (family DS_SlideContainer)
-//   ConstructorRegistry  object constructors and shader brushes
+//   LightRegistry()        2D layers (DS_2D_Light, layers/layer_2d.h)
+//   SlideRegistry()        slides (DS_SlideContainer, layers/slide_show.h)
+//   ConstructorRegistry()  object constructors and shader brushes
+//                          (DS_ABObj_Constructor, sprites/constructor_base.h)
 //
-// Registration lives next to each class, in its .cpp file, as a static
-// initialiser:
+// A class registers itself in its .cpp file with a static initialiser:
 //
-//   static const bool registered =
-//       Register(ConstructorRegistry(), u"DS_FlowConstructor",
-//                IOF_Virtual_ReaderT<DS_FlowConstructor>::entry);
-//   static const bool registered =
-//       Register(LightRegistry(), u"DS_FlameLight",
-//                IOF_Virtual_ReaderT_II<DS_FlameLight, DS_2D_Light>::entry);
+//   const bool registered = LightRegistry().Register<DS_FlameLight>(u"DS_FlameLight");
 //
-// The registries know no scene class; the classes register themselves.
-// Static initialisers of a static library run only when its object file is
-// linked in, so libraries holding registered classes are linked whole
-// (glimmer_class_library in cmake/Glimmer.cmake). Lookups are exact,
-// case-sensitive, code unit by code unit. Registering a name twice keeps the
-// second entry.
+// Register accepts only classes of the registry's family, so a light cannot
+// be registered as a constructor by mistake. Static initialisers of a static
+// library run only when its object file is linked in, so libraries holding
+// registered classes are linked whole (glimmer_class_library in
+// cmake/Glimmer.cmake). Lookups are exact, case-sensitive, code unit by code
+// unit. Registering a name twice keeps the second entry.
 //
-// Unknown class names: records carry no length, so the fields of an object
-// of unknown class cannot be skipped. ReadObjectRecord therefore stops the
-// load with a DocumentError carrying the name and the offset of its header.
+// Reading a polymorphic child goes through Object() and FieldIO::ReadObject
+// (field_io.h), which stop the load at an unknown class name.
 
-#include <cstdint>
+#include <concepts>
 #include <map>
 #include <memory>
 #include <string>
-#include <type_traits>
 
-#include "document/archive.h"
-#include "document/item.h"
+class DS_IOF_Item;
 
-// What every registry entry can do: make a default-constructed object.
-class IOF_ItemFactory {
+// The untyped face of a registry that the readers use: name -> factory.
+class ClassRegistryBase {
  public:
-  constexpr IOF_ItemFactory() = default;
-  virtual ~IOF_ItemFactory() = default;
-  virtual std::unique_ptr<DS_IOF_Item> Create() const = 0;
+  // Makes a default-constructed object of the registered class.
+  using Factory = std::unique_ptr<DS_IOF_Item> (*)();
 
-  // Creates an object and reads its fields from ar; the class header (name
-  // and version) has already been consumed by the caller.
-  std::unique_ptr<DS_IOF_Item> CreateAndRead(DS_IOF_Virtual& ar, std::int32_t version,
-                                             const std::u16string& class_name) const;
-};
+  explicit ClassRegistryBase(const char* name) : name_(name) {}
+  ClassRegistryBase(const ClassRegistryBase&) = delete;
+  ClassRegistryBase& operator=(const ClassRegistryBase&) = delete;
 
-// Entries of the constructor registry.
-class IOF_Virtual_Reader : public IOF_ItemFactory {
- public:
-  constexpr IOF_Virtual_Reader() = default;
-};
-
-template <class C>
-class IOF_Virtual_ReaderT final : public IOF_Virtual_Reader {
- public:
-  static_assert(std::is_base_of_v<DS_IOF_Item, C>);
-  constexpr IOF_Virtual_ReaderT() = default;
-  std::unique_ptr<DS_IOF_Item> Create() const override { return std::make_unique<C>(); }
-  static const IOF_Virtual_ReaderT entry;
-};
-template <class C>
-const IOF_Virtual_ReaderT<C> IOF_Virtual_ReaderT<C>::entry{};
-
-// Entries of the family registries (F = DS_2D_Light or DS_SlideContainer).
-template <class F>
-class IOF_Virtual_ReaderII : public IOF_ItemFactory {
- public:
-  constexpr IOF_Virtual_ReaderII() = default;
-};
-
-template <class C, class F>
-class IOF_Virtual_ReaderT_II final : public IOF_Virtual_ReaderII<F> {
- public:
-  static_assert(std::is_base_of_v<F, C> && std::is_base_of_v<DS_IOF_Item, C>);
-  constexpr IOF_Virtual_ReaderT_II() = default;
-  std::unique_ptr<DS_IOF_Item> Create() const override { return std::make_unique<C>(); }
-  static const IOF_Virtual_ReaderT_II entry;
-};
-template <class C, class F>
-const IOF_Virtual_ReaderT_II<C, F> IOF_Virtual_ReaderT_II<C, F>::entry{};
-
-class ClassRegistry {
- public:
-  explicit ClassRegistry(const char* name) : name_(name) {}
-  // The entry registered under class_name, or nullptr.
-  const IOF_ItemFactory* Find(const std::u16string& class_name) const;
-  const std::map<std::u16string, const IOF_ItemFactory*>& entries() const { return entries_; }
+  // The factory registered under class_name, or nullptr.
+  Factory Find(const std::u16string& class_name) const {
+    auto it = entries_.find(class_name);
+    return it == entries_.end() ? nullptr : it->second;
+  }
+  const std::map<std::u16string, Factory>& entries() const { return entries_; }
   const char* name() const { return name_; }
-
-  // Inserts or replaces the entry of class_name.
-  void Set(const std::u16string& class_name, const IOF_ItemFactory& entry) { entries_[class_name] = &entry; }
   void Remove(const std::u16string& class_name) { entries_.erase(class_name); }
+
+ protected:
+  void Set(const std::u16string& class_name, Factory factory) { entries_[class_name] = factory; }
 
  private:
   const char* name_;
-  std::map<std::u16string, const IOF_ItemFactory*> entries_;
+  std::map<std::u16string, Factory> entries_;
 };
 
-// Each registry is created on first use; the static registrations are its
-// first users.
-ClassRegistry& LightRegistry();
-ClassRegistry& SlideRegistry();
-ClassRegistry& ConstructorRegistry();
+// The registry of the family F: every factory in it makes an F.
+template <class F>
+class ClassRegistry : public ClassRegistryBase {
+ public:
+  using ClassRegistryBase::ClassRegistryBase;
 
-// Inserts or replaces the entry for class_name; returns true (for use as a
-// static initialiser).
-bool Register(ClassRegistry& registry, const std::u16string& class_name, const IOF_ItemFactory& entry);
-
-// Reads one polymorphic object: its class header, the lookup, the object's
-// fields. Throws DocumentError for an unknown class name.
-std::unique_ptr<DS_IOF_Item> ReadObjectRecord(DS_IOF_Virtual& ar, const ClassRegistry& registry);
-std::unique_ptr<DS_IOF_Item> ReadLight(DS_IOF_Virtual& ar);
-std::unique_ptr<DS_IOF_Item> ReadSlide(DS_IOF_Virtual& ar);
-std::unique_ptr<DS_IOF_Item> ReadConstructor(DS_IOF_Virtual& ar);
+  // Inserts or replaces the entry of class_name; returns true (for use as a
+  // static initialiser).
+  template <std::derived_from<F> C>
+  bool Register(const std::u16string& class_name) {
+    Set(class_name, [] { return std::unique_ptr<DS_IOF_Item>(std::make_unique<C>()); });
+    return true;
+  }
+};

@@ -2,22 +2,23 @@
 
 namespace host {
 
-void StartUnitResources(std::span<UnitState> units, UnitSteps& steps) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
+void StartUnitResources(UnitSteps& steps) {
+  for (std::size_t i = 0; i < steps.UnitCount(); ++i) {
+    UnitState& unit = steps.State(i);
     steps.SelectUnit(i);
     bool ok = core::Succeeded(steps.CreateDeviceResources());
     if (ok) {
-      units[i].resources_created = true;
+      unit.resources_created = true;
       ok = core::Succeeded(steps.RecreateVolatileResources());
-      if (ok) units[i].volatile_resources = true;
+      if (ok) unit.volatile_resources = true;
     }
     if (!ok) steps.EnterErrorMode(core::kErrDeviceResources);
   }
 }
 
-FrameOutcome RunUnitsFrame(std::span<UnitState> units, bool windowed, UnitSteps& steps) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    UnitState& unit = units[i];
+FrameOutcome RunUnitsFrame(bool windowed, UnitSteps& steps) {
+  for (std::size_t i = 0; i < steps.UnitCount(); ++i) {
+    UnitState& unit = steps.State(i);
     steps.SelectUnit(i);
     if (unit.has_device) {
       switch (steps.TestDevice(i)) {
@@ -43,16 +44,16 @@ FrameOutcome RunUnitsFrame(std::span<UnitState> units, bool windowed, UnitSteps&
     }
     steps.DrawFrame();
   }
-  for (std::size_t i = 0; i < units.size(); ++i) {
+  for (std::size_t i = 0; i < steps.UnitCount(); ++i) {
     steps.SelectUnit(i);
     steps.Present(i);
   }
   return FrameOutcome::Presented;
 }
 
-void StopUnits(std::span<UnitState> units, UnitSteps& steps) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    UnitState& unit = units[i];
+void StopUnits(UnitSteps& steps) {
+  for (std::size_t i = 0; i < steps.UnitCount(); ++i) {
+    UnitState& unit = steps.State(i);
     steps.SelectUnit(i);
     if (unit.volatile_resources) {
       steps.ReleaseVolatileResources();

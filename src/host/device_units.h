@@ -6,7 +6,6 @@
 // error mode. The Win32 shell performs each step through UnitSteps.
 
 #include <cstddef>
-#include <span>
 
 #include "core/errors.h"
 
@@ -22,11 +21,14 @@ struct UnitState {
 // What a device says when asked whether it can be drawn with.
 enum class DeviceStatus { Usable, Lost, NotReset };
 
-// The platform and application steps the units go through. The resource
-// steps act on the unit made current by SelectUnit.
+// The units and the platform and application steps they go through. Each
+// unit keeps its UnitState in its own record; the resource steps act on the
+// unit made current by SelectUnit.
 class UnitSteps {
  public:
   virtual ~UnitSteps() = default;
+  virtual std::size_t UnitCount() const = 0;
+  virtual UnitState& State(std::size_t index) = 0;
   virtual void SelectUnit(std::size_t index) = 0;
   virtual DeviceStatus TestDevice(std::size_t index) = 0;
   virtual void RefreshDesktopMode(std::size_t index) = 0;  // windowed units, before a reset
@@ -38,13 +40,13 @@ class UnitSteps {
   virtual core::HResult ReleaseVolatileResources() = 0;
   virtual core::HResult DestroyDeviceResources() = 0;
   virtual core::HResult DrawFrame() = 0;
-  // Enters error mode; keeps the first code (kOk: keep the current code).
+  // Enters error mode with this code (kOk: keep the current code).
   virtual void EnterErrorMode(core::HResult code) = 0;
 };
 
 // Creates every unit's resources and volatile resources in order; a failure
 // of either enters error mode with kErrDeviceResources.
-void StartUnitResources(std::span<UnitState> units, UnitSteps& steps);
+void StartUnitResources(UnitSteps& steps);
 
 // Frame result: whether the frame was presented or skipped for a lost device.
 enum class FrameOutcome { Presented, SkippedLost };
@@ -52,9 +54,9 @@ enum class FrameOutcome { Presented, SkippedLost };
 // One frame: every unit draws (after a reset when its device asks for one),
 // then every unit presents. A lost device ends the frame before anything is
 // presented.
-FrameOutcome RunUnitsFrame(std::span<UnitState> units, bool windowed, UnitSteps& steps);
+FrameOutcome RunUnitsFrame(bool windowed, UnitSteps& steps);
 
 // Walks every unit back to nothing: volatile resources, resources, device.
-void StopUnits(std::span<UnitState> units, UnitSteps& steps);
+void StopUnits(UnitSteps& steps);
 
 }  // namespace host

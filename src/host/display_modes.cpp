@@ -14,14 +14,14 @@ const char* DeviceTypeName(DeviceType type) {
 }
 
 bool Is16BitFormat(Format f) {
-  return f == fmt::kR5G6B5 || f == fmt::kX1R5G5B5 || f == fmt::kA1R5G5B5;
+  return f == Format::R5G6B5 || f == Format::X1R5G5B5 || f == Format::A1R5G5B5;
 }
 
 bool IsSoftware16BitFormat(Format f) {
-  return Is16BitFormat(f) || f == fmt::kA4R4G4B4 || f == fmt::kX4R4G4B4;
+  return Is16BitFormat(f) || f == Format::A4R4G4B4 || f == Format::X4R4G4B4;
 }
 
-bool Is32BitFormat(Format f) { return f == fmt::kX8R8G8B8 || f == fmt::kA8R8G8B8; }
+bool Is32BitFormat(Format f) { return f == Format::X8R8G8B8 || f == Format::A8R8G8B8; }
 
 ModeList BuildModeList(std::span<const DisplayMode> enumerated, Format desktop_format) {
   ModeList list;
@@ -83,12 +83,12 @@ std::vector<std::uint32_t> VertexProcessingTries(std::uint32_t dev_caps, bool mu
 
 std::vector<Format> DepthFormatOrder(int d, int s) {
   std::vector<Format> order;
-  if (d <= 16 && s == 0) order.push_back(fmt::kD16);
-  if (d <= 15 && s <= 1) order.push_back(fmt::kD15S1);
-  if (d <= 24 && s == 0) order.push_back(fmt::kD24X8);
-  if (d <= 24 && s <= 8) order.push_back(fmt::kD24S8);
-  if (d <= 24 && s <= 4) order.push_back(fmt::kD24X4S4);
-  if (d <= 32 && s == 0) order.push_back(fmt::kD32);
+  if (d <= 16 && s == 0) order.push_back(Format::D16);
+  if (d <= 15 && s <= 1) order.push_back(Format::D15S1);
+  if (d <= 24 && s == 0) order.push_back(Format::D24X8);
+  if (d <= 24 && s <= 8) order.push_back(Format::D24S8);
+  if (d <= 24 && s <= 4) order.push_back(Format::D24X4S4);
+  if (d <= 32 && s == 0) order.push_back(Format::D32);
   return order;
 }
 
@@ -105,7 +105,7 @@ std::optional<ConfirmedFormat> ConfirmFormat(
     const std::function<std::optional<Format>()>& pick_depth) {
   for (std::uint32_t b : VertexProcessingTries(dev_caps, multithreaded)) {
     if (!accept(b)) continue;
-    ConfirmedFormat confirmed{format, b, fmt::kUnknown};
+    ConfirmedFormat confirmed{format, b, Format::Unknown};
     if (use_depth_buffer) {
       const std::optional<Format> depth = pick_depth();
       if (!depth) return std::nullopt;
@@ -220,7 +220,7 @@ bool StepDownMode(DeviceTypeRecord& type) {
 }
 
 std::vector<Format> WindowedBackBufferFormats(Format desktop_format) {
-  return {desktop_format, fmt::kA8R8G8B8, fmt::kX8R8G8B8, fmt::kA1R5G5B5, fmt::kR5G6B5};
+  return {desktop_format, Format::A8R8G8B8, Format::X8R8G8B8, Format::A1R5G5B5, Format::R5G6B5};
 }
 
 std::wstring DeviceLabel(DeviceType type, std::uint32_t b, const std::wstring& description) {

@@ -15,28 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "gfx/types.h"
+
 namespace host {
 
-using Format = std::uint32_t;
-
-namespace fmt {
-constexpr Format kUnknown = 0;
-constexpr Format kR8G8B8 = 20;
-constexpr Format kA8R8G8B8 = 21;
-constexpr Format kX8R8G8B8 = 22;
-constexpr Format kR5G6B5 = 23;
-constexpr Format kX1R5G5B5 = 24;
-constexpr Format kA1R5G5B5 = 25;
-constexpr Format kA4R4G4B4 = 26;
-constexpr Format kX4R4G4B4 = 30;
-constexpr Format kV8U8 = 60;
-constexpr Format kD32 = 71;
-constexpr Format kD15S1 = 73;
-constexpr Format kD24S8 = 75;
-constexpr Format kD24X8 = 77;
-constexpr Format kD24X4S4 = 79;
-constexpr Format kD16 = 80;
-}  // namespace fmt
+// Formats are the drawing device's (Direct3D 9's numbers).
+using gfx::Format;
 
 // Device types.
 enum class DeviceType : std::uint32_t { Hal = 1, Ref = 2, Sw = 3 };
@@ -75,16 +59,16 @@ bool Is32BitFormat(Format f);  // X8R8G8B8, A8R8G8B8
 struct DisplayMode {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  Format format = fmt::kUnknown;
+  Format format = Format::Unknown;
   bool operator==(const DisplayMode&) const = default;
 };
 
 struct ModeEntry {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  Format format = fmt::kUnknown;
+  Format format = Format::Unknown;
   std::uint32_t behavior = 0;  // vertex processing to create the device with
-  Format depth_format = fmt::kUnknown;
+  Format depth_format = Format::Unknown;
   bool operator==(const ModeEntry&) const = default;
 };
 
@@ -125,9 +109,9 @@ ModeList BuildModeList(std::span<const DisplayMode> enumerated, Format desktop_f
 // A display format confirmed for a device type: the vertex processing and the
 // depth-stencil format to create devices with.
 struct ConfirmedFormat {
-  Format format = fmt::kUnknown;
+  Format format = Format::Unknown;
   std::uint32_t behavior = 0;
-  Format depth_format = fmt::kUnknown;
+  Format depth_format = Format::Unknown;
 };
 
 // The device type's mode table: every listed mode whose format was

@@ -1,14 +1,12 @@
 #include "layers/layer_2d.h"
 
-#include "document/registry.h"
 #include "document/resource_manager.h"
 #include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
 #include "layers/screen_mapping.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_2D_Light", IOF_Virtual_ReaderT_II<DS_2D_Light, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_2D_Light>(u"DS_2D_Light");
 
 using gfx::RenderState;
 using gfx::TextureStageState;
@@ -21,6 +19,11 @@ void SetStage0Args(gfx::Device& device, std::uint32_t arg) {
   device.SetTextureStageState(0, TextureStageState::AlphaArg1, arg);
 }
 }  // namespace
+
+ClassRegistry<DS_2D_Light>& LightRegistry() {
+  static ClassRegistry<DS_2D_Light> registry("LightRegistry");
+  return registry;
+}
 
 DS_2D_Light::DS_2D_Light() {
   // A changed picture link reloads the picture at its next change.
@@ -48,9 +51,16 @@ void DS_2D_Light::CreateDeviceResources() {
 }
 
 void DS_2D_Light::ReloadPicture() {
-  // The picture lookup by link joins here once the resource manager serves
-  // image sets; until then the layer has no picture and shows black.
-  SetImage(nullptr, 0, 0, 1.0f);
+  // A link that does not resolve, or an image that could not be made, gives
+  // an image set without textures: the layer then has no picture.
+  DS_DocResManager* manager = CurrentResourceManager();
+  const ImageSet* set = manager ? &manager->GetImageSet(image) : nullptr;
+  if (!set || set->textures.empty()) {
+    SetImage(nullptr, 0, 0, 1.0f);
+    return;
+  }
+  const TextureRef& first = set->textures.front();
+  SetImage(first.texture, static_cast<int>(first.width), static_cast<int>(first.height), first.aspect);
 }
 
 void DS_2D_Light::SetImage(gfx::Ref<gfx::Texture> texture, int width, int height, float aspect) {
@@ -98,6 +108,7 @@ void DS_2D_Light::RecreateVolatileResources() {
   device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
   device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
+  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnResetDevice();
   CreateCaptureTargets();
 }
 
@@ -123,6 +134,7 @@ void DS_2D_Light::ReleaseVolatileResources() {
   capture.current = nullptr;
   capture.targets[0] = capture.targets[1] = nullptr;
   backgroundCopy = nullptr;
+  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnLostDevice();
 }
 
 // --- placement --------------------------------------------------------------

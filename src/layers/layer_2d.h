@@ -14,6 +14,7 @@
 
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/registry.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
 #include "layers/quads.h"
@@ -172,3 +173,6 @@ class DS_2D_Light : public DS_ABRender {
   layers::QuadSpec placement;
   params::ControlList controls;
 };
+
+// The registry of 2D layers.
+ClassRegistry<DS_2D_Light>& LightRegistry();

@@ -1,6 +1,5 @@
 #include "layers/slide_show.h"
 
-#include "document/registry.h"
 #include "document/scene_document.h"
 #include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
@@ -8,9 +7,7 @@
 #include "params/param_io.h"
 
 namespace {
-const bool slide_registered =
-    Register(SlideRegistry(), u"DS_SlideContainer",
-             IOF_Virtual_ReaderT_II<DS_SlideContainer, DS_SlideContainer>::entry);
+const bool slide_registered = SlideRegistry().Register<DS_SlideContainer>(u"DS_SlideContainer");
 const bool root_registered =
     SetSlideShowFactory([] { return std::unique_ptr<DS_IOF_Item>(new DS_SlideShow_Light); });
 
@@ -30,6 +27,11 @@ void DS_AudioFile::Transfer(FieldIO& io) {
 }
 
 // --- DS_SlideContainer ------------------------------------------------------
+
+ClassRegistry<DS_SlideContainer>& SlideRegistry() {
+  static ClassRegistry<DS_SlideContainer> registry("SlideRegistry");
+  return registry;
+}
 
 DS_SlideContainer::DS_SlideContainer() = default;
 DS_SlideContainer::~DS_SlideContainer() = default;

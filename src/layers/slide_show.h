@@ -70,6 +70,9 @@ class DS_SlideContainer : public DS_IOF_Item {
   std::vector<std::unique_ptr<DS_ABObj>> objects;
 };
 
+// The registry of slides.
+ClassRegistry<DS_SlideContainer>& SlideRegistry();
+
 class DS_SlideShow_Light : public DS_IOF_Item {
  public:
   DS_SlideShow_Light();

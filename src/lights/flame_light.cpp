@@ -1,11 +1,9 @@
 #include "lights/flame_light.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_FlameLight", IOF_Virtual_ReaderT_II<DS_FlameLight, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_FlameLight>(u"DS_FlameLight");
 }  // namespace
 
 DS_FlameLight::DS_FlameLight() = default;

@@ -1,11 +1,9 @@
 #include "lights/glass_ball_light.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_GlassBallLight", IOF_Virtual_ReaderT_II<DS_GlassBallLight, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_GlassBallLight>(u"DS_GlassBallLight");
 }  // namespace
 
 DS_GlassBallLight::DS_GlassBallLight() = default;

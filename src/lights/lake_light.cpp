@@ -1,12 +1,10 @@
 #include "lights/lake_light.h"
 
 #include "brushes/fx_constructor.h"
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"FakeLake2D", IOF_Virtual_ReaderT_II<FakeLake2D, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<FakeLake2D>(u"FakeLake2D");
 }  // namespace
 
 FakeLake2D::FakeLake2D() : lakeId(NewGuidText()) {}

@@ -1,11 +1,9 @@
 #include "lights/matrix_code_light.h"
 
-#include "document/registry.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered = Register(LightRegistry(), u"DS_MatrixCodeLight",
-                                 IOF_Virtual_ReaderT_II<DS_MatrixCodeLight, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_MatrixCodeLight>(u"DS_MatrixCodeLight");
 }  // namespace
 
 DS_MatrixCodeLight::DS_MatrixCodeLight() = default;

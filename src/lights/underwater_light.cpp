@@ -1,10 +1,7 @@
 #include "lights/underwater_light.h"
 
-#include "document/registry.h"
-
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"FakeUndervater", IOF_Virtual_ReaderT_II<FakeUndervater, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<FakeUndervater>(u"FakeUndervater");
 }  // namespace
 
 FakeUndervater::FakeUndervater() = default;

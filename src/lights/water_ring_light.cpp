@@ -2,14 +2,12 @@
 
 #include <numbers>
 
-#include "document/registry.h"
 #include "gfx/current_device.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
 namespace {
-const bool registered =
-    Register(LightRegistry(), u"DS_WaterRingLight", IOF_Virtual_ReaderT_II<DS_WaterRingLight, DS_2D_Light>::entry);
+const bool registered = LightRegistry().Register<DS_WaterRingLight>(u"DS_WaterRingLight");
 }  // namespace
 
 DS_WaterRingLight::DS_WaterRingLight() = default;

@@ -1,16 +1,13 @@
 #include "objects3d/object_3d.h"
 
-#include "document/registry.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
 namespace {
-const bool butterfly_registered = Register(ConstructorRegistry(), u"DS_ButterflyConstructor",
-                                           IOF_Virtual_ReaderT<DS_ButterflyConstructor>::entry);
-const bool clock_registered =
-    Register(ConstructorRegistry(), u"DS_ClockConstructor", IOF_Virtual_ReaderT<DS_ClockConstructor>::entry);
-const bool array_registered = Register(ConstructorRegistry(), u"DS_3D_in_2D_array_Constructor",
-                                       IOF_Virtual_ReaderT<DS_3D_in_2D_array_Constructor>::entry);
+const bool butterfly_registered = ConstructorRegistry().Register<DS_ButterflyConstructor>(u"DS_ButterflyConstructor");
+const bool clock_registered = ConstructorRegistry().Register<DS_ClockConstructor>(u"DS_ClockConstructor");
+const bool array_registered =
+    ConstructorRegistry().Register<DS_3D_in_2D_array_Constructor>(u"DS_3D_in_2D_array_Constructor");
 }  // namespace
 
 // --- DS_3D_Obj_Ctrl ---------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 #include "sprites/runtime_object.h"
+#include "sprites/sprite_array.h"
 
 using params::UInt32Direct;
 using params::UInt32Set;
@@ -13,6 +14,11 @@ using params::ULongDirect;
 using params::Int32Direct;
 
 // --- DS_ABObj_Constructor ---------------------------------------------------
+
+ClassRegistry<DS_ABObj_Constructor>& ConstructorRegistry() {
+  static ClassRegistry<DS_ABObj_Constructor> registry("ConstructorRegistry");
+  return registry;
+}
 
 DS_ABObj_Constructor::DS_ABObj_Constructor() = default;
 DS_ABObj_Constructor::~DS_ABObj_Constructor() = default;
@@ -171,6 +177,8 @@ void DS_BaseSpriteProp::Transfer(FieldIO& io) {
   if (version >= 6) ULongDirect(io, "freezeGeometry", freezeGeometry);
 }
 
+std::unique_ptr<DS_ABObj> DS_BaseSpriteProp::CreateObject() { return CreateSpriteArray(*this); }
+
 std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) const {
   // A stored sheet may claim no frames at all.
   return frameCount == 0 ? 0 : (index + 1) % frameCount;
@@ -185,6 +193,10 @@ void DS_BaseSpriteProp::InitSpriteInstance(SpriteInstance& sprite) const {
   sprite.axisY = {0, 1, 0};
   sprite.position = {100, 100, 0};
   sprite.scale = minScale + core::RandomUnit() * (maxScale - minScale);
+  ApplySpriteSize(sprite);
+}
+
+void DS_BaseSpriteProp::ApplySpriteSize(SpriteInstance& sprite) const {
   const float extent = sprite.scale * static_cast<float>(size.value) * 0.5f;
   if (sprite.aspect < 1) {
     sprite.halfWidth = extent;
@@ -201,6 +213,19 @@ void DS_BaseSpriteProp::UpdateVertexColor(SpriteInstance& sprite) const {
   const std::uint32_t c = color.value;  // COLORREF: red in the lowest byte
   const std::uint32_t r = c & 0xFFu, g = (c >> 8) & 0xFFu, b = (c >> 16) & 0xFFu;
   sprite.vertexColor = alpha << 24 | r << 16 | g << 8 | b;
+}
+
+void DS_BaseSpriteProp::PulseAlpha(SpriteInstance& sprite) {
+  sprite.alphaFactor += timeStep * sprite.alphaRate;
+  if (sprite.alphaFactor < minAlpha) {
+    SpawnSprite(sprite);
+    sprite.alphaFactor = minAlpha;
+    sprite.alphaRate = -sprite.alphaRate;
+  } else if (sprite.alphaFactor > maxAlpha) {
+    sprite.alphaFactor = maxAlpha;
+    sprite.alphaRate = -sprite.alphaRate;
+  }
+  UpdateVertexColor(sprite);
 }
 
 void DS_BaseSpriteProp::CopySpriteSettings(const DS_BaseSpriteProp& from) {

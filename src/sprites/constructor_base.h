@@ -15,6 +15,7 @@
 #include "document/archive.h"
 #include "document/file_link.h"
 #include "document/item.h"
+#include "document/registry.h"
 #include "layers/quads.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
@@ -54,6 +55,9 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
  protected:
   void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
+
+// The registry of object constructors and shader brushes.
+ClassRegistry<DS_ABObj_Constructor>& ConstructorRegistry();
 
 class DS_ViewObjCtrl : public DS_ABObj_Constructor {
  public:
@@ -144,6 +148,10 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // sprite fields (which depend on the level's version).
   void Transfer(FieldIO& io) override;
 
+  // A sprite array that owns Clone() of this constructor (see
+  // CreateSpriteArray).
+  std::unique_ptr<DS_ABObj> CreateObject() override;
+
   // Each family (re)starts and advances its sprites by timeStep.
   virtual void SpawnSprite(SpriteInstance& sprite) {}
   virtual void UpdateSprite(SpriteInstance& sprite) {}
@@ -161,6 +169,13 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   void UpdateVertexColor(SpriteInstance& sprite) const;
   // The opacity from the transparency setting: 255 at 0 %, 0 at 100 %.
   unsigned char Opacity() const { return transparency.derived; }
+  // Half sizes from the sprite's scale and aspect: the longer side is
+  // scale x size.
+  void ApplySpriteSize(SpriteInstance& sprite) const;
+  // The fade of the pulsing families: alphaFactor moves by alphaRate and
+  // turns at the bounds; below minAlpha the sprite starts again elsewhere
+  // (SpawnSprite). Ends with UpdateVertexColor.
+  void PulseAlpha(SpriteInstance& sprite);
 
   ClassHeader spriteHeader{u"DS_BaseSpriteProp", kCurrentVersion};
   params::MediaParamT<std::uint32_t> count{1};

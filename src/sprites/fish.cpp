@@ -1,14 +1,9 @@
 #include "sprites/fish.h"
 
-#include "document/registry.h"
-
 namespace {
-const bool fish_registered =
-    Register(ConstructorRegistry(), u"DS_FishConstructor", IOF_Virtual_ReaderT<DS_FishConstructor>::entry);
-const bool bird_registered =
-    Register(ConstructorRegistry(), u"DS_BirdConstructor", IOF_Virtual_ReaderT<DS_BirdConstructor>::entry);
-const bool ghost_registered =
-    Register(ConstructorRegistry(), u"DS_GhostConstructor", IOF_Virtual_ReaderT<DS_GhostConstructor>::entry);
+const bool fish_registered = ConstructorRegistry().Register<DS_FishConstructor>(u"DS_FishConstructor");
+const bool bird_registered = ConstructorRegistry().Register<DS_BirdConstructor>(u"DS_BirdConstructor");
+const bool ghost_registered = ConstructorRegistry().Register<DS_GhostConstructor>(u"DS_GhostConstructor");
 }  // namespace
 
 DS_FishConstructor::DS_FishConstructor() = default;

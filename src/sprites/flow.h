@@ -15,6 +15,12 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
   // The base levels' settings, then this family's.
   void CopySettings(const DS_FlowConstructor& from);
 
+  // A sprite at a random point of the view with a random wobble.
+  void SpawnSprite(SpriteInstance& sprite) override;
+  // Travel along the flow with the wobble, wrap round a full view or bounce
+  // inside a band, face the motion, and now and then a new wobble.
+  void UpdateSprite(SpriteInstance& sprite) override;
+
   ClassHeader flowHeader{u"DS_FlowConstructor", kCurrentVersion};
   // Direction of travel in degrees: 0 right, 90 up, 180 left, 270 down.
   params::MediaParamT<std::uint32_t> flowAngle{0};
@@ -34,6 +40,9 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
 
  protected:
   void UpdateFlow(std::uint32_t angle);
+  // Spawn steps after the placement: size, colour and upright or turned
+  // axes.
+  void ShapeSprite(SpriteInstance& sprite) const;
 
   params::ControlList flowControls;
 };
@@ -45,6 +54,12 @@ class DS_RainConstructor : public DS_FlowConstructor {
   std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
   // The base levels' settings, then this family's.
   void CopySettings(const DS_RainConstructor& from);
+
+  // The flow's spawn with a random point in the fade; turned drops are
+  // turned once more so that the default downward rain falls upright.
+  void SpawnSprite(SpriteInstance& sprite) override;
+  // The flow's motion, then the fade.
+  void UpdateSprite(SpriteInstance& sprite) override;
 
   ClassHeader rainHeader{u"DS_RainConstructor", 1};
   // A fixed turn by 270 degrees about z.

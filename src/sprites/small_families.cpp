@@ -1,16 +1,10 @@
 #include "sprites/small_families.h"
 
-#include "document/registry.h"
-
 namespace {
-const bool sparkle_registered =
-    Register(ConstructorRegistry(), u"DS_SparkleConstructor", IOF_Virtual_ReaderT<DS_SparkleConstructor>::entry);
-const bool fog_registered =
-    Register(ConstructorRegistry(), u"DS_FogConstructor", IOF_Virtual_ReaderT<DS_FogConstructor>::entry);
-const bool lighting_registered = Register(ConstructorRegistry(), u"DS_LightingConstructor",
-                                          IOF_Virtual_ReaderT<DS_LightingConstructor>::entry);
-const bool grass_registered =
-    Register(ConstructorRegistry(), u"DS_GrassConstructor", IOF_Virtual_ReaderT<DS_GrassConstructor>::entry);
+const bool sparkle_registered = ConstructorRegistry().Register<DS_SparkleConstructor>(u"DS_SparkleConstructor");
+const bool fog_registered = ConstructorRegistry().Register<DS_FogConstructor>(u"DS_FogConstructor");
+const bool lighting_registered = ConstructorRegistry().Register<DS_LightingConstructor>(u"DS_LightingConstructor");
+const bool grass_registered = ConstructorRegistry().Register<DS_GrassConstructor>(u"DS_GrassConstructor");
 }  // namespace
 
 DS_SparkleConstructor::DS_SparkleConstructor() { viewOption = 1; }

@@ -1,16 +1,12 @@
 #include "sprites/static_objects.h"
 
-#include "document/registry.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 
 namespace {
-const bool stat_registered =
-    Register(ConstructorRegistry(), u"DS_StatObjConstructor", IOF_Virtual_ReaderT<DS_StatObjConstructor>::entry);
-const bool flower_registered =
-    Register(ConstructorRegistry(), u"DS_FlowerConstructor", IOF_Virtual_ReaderT<DS_FlowerConstructor>::entry);
-const bool discharge_registered = Register(ConstructorRegistry(), u"DS_DischargeConstructor",
-                                           IOF_Virtual_ReaderT<DS_DischargeConstructor>::entry);
+const bool stat_registered = ConstructorRegistry().Register<DS_StatObjConstructor>(u"DS_StatObjConstructor");
+const bool flower_registered = ConstructorRegistry().Register<DS_FlowerConstructor>(u"DS_FlowerConstructor");
+const bool discharge_registered = ConstructorRegistry().Register<DS_DischargeConstructor>(u"DS_DischargeConstructor");
 }  // namespace
 
 DS_StatObjConstructor::DS_StatObjConstructor() {

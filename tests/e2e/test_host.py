@@ -39,7 +39,7 @@ class FullScreen(unittest.TestCase):
 
     def test_a_key_or_a_click_ends_within_a_second(self):
         for name, action in (("key", lambda: press_key("a")), ("click", lambda: click(1)),
-                             ("right click", lambda: click(3))):
+                             ("middle click", lambda: click(2)), ("right click", lambda: click(3))):
             with self.subTest(name), Saver("/s") as saver:
                 started(saver)
                 action()
@@ -80,6 +80,8 @@ class TestWindow(unittest.TestCase):
             started(saver)
             w = win32_windows()[0]
             self.assertEqual((w["caption"], w["topmost"], w["client"]), (1, 0, (600, 400)))
+            # The window is drawn once its device has started: black inside.
+            self.assertTrue(wait_until(lambda: Screenshot().pixel(w["x"] + 300, w["y"] + 200) == BLACK, 10))
             move_mouse(w["x"] + 300, w["y"] + 200)
             press_key("a")
             click(1)

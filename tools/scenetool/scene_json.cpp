@@ -8,7 +8,6 @@
 #include <stdexcept>
 
 #include "core/text.h"
-#include "document/registry.h"
 #include "document/scene_document.h"
 
 namespace scenetool {
@@ -32,13 +31,12 @@ Json FloatValue(float v) {
   return Json{{"float_bits", bits}};
 }
 
-Json DataValue(const EmbeddedFile& file, const std::u16string& stored_name, bool stored_empty) {
+Json DataValue(const EmbeddedFile& file) {
   Json j;
-  j["file_name"] = StringValue(stored_name);
-  const std::span<const std::uint8_t> bytes = stored_empty ? std::span<const std::uint8_t>() : file.bytes();
-  j["size"] = bytes.size();
-  j["kind"] = FileKind(bytes);
-  j["base64"] = Base64Encode(bytes);
+  j["file_name"] = StringValue(file.file_name);
+  j["size"] = file.size();
+  j["kind"] = FileKind(file.bytes());
+  j["base64"] = Base64Encode(file.bytes());
   return j;
 }
 
@@ -46,6 +44,11 @@ Json DataValue(const EmbeddedFile& file, const std::u16string& stored_name, bool
 
 // Reads the binary document through the classes' descriptions and records
 // every value as stored.
+//
+// Reading a string, a data block or a library file into an object keeps the
+// object's text or data where the stored one is empty. The dump records the
+// stored value instead: it reads the same bytes a second time, through the
+// archive, into a fresh record, which holds exactly what is stored.
 class DumpReader final : public FieldReader {
  public:
   DumpReader(DS_IOF_Virtual& archive, const ResourceBuffer& buffer, Json& out)
@@ -64,38 +67,35 @@ class DumpReader final : public FieldReader {
   }
   void Char(const char* n, char& v) override { FieldReader::Char(n, v); Put(n, static_cast<int>(static_cast<signed char>(v))); }
   void Byte(const char* n, std::uint8_t& v) override { FieldReader::Byte(n, v); Put(n, v); }
-  void String(const char* n, std::u16string& v) override { Put(n, StringValue(ReadStored(v))); }
+  void String(const char* n, std::u16string& v) override {
+    const auto stored = Stored(&DS_IOF_Virtual::ReadString);
+    FieldReader::String(n, v);
+    Put(n, StringValue(stored));
+  }
 
   void DataBlock(const char* n, EmbeddedFile& v) override {
-    const std::size_t start = buffer_.cursor;
+    const auto stored = Stored(&DS_IOF_Virtual::ReadDataBlock);
     FieldReader::DataBlock(n, v);
-    const std::uint32_t size = PeekU32(start);
-    Put(n, DataValue(v, StoredText(start + 4 + size, v.file_name), size == 0));
+    Put(n, DataValue(stored));
   }
 
   void LibraryFile(const char* n, ::LibraryFile& v) override {
-    const std::size_t start = buffer_.cursor;
+    const auto stored = Stored(&DS_IOF_Virtual::ReadLibraryFile);
     FieldReader::LibraryFile(n, v);
-    const std::size_t library_at = start + 4;
-    const std::size_t block_at = library_at + StoredSize(library_at);
-    const std::uint32_t size = PeekU32(block_at);
     Json j;
-    j["resource_id"] = v.resource_id;
-    j["library"] = StringValue(StoredText(library_at, v.library_name));
-    Json data = DataValue(v, StoredText(block_at + 4 + size, v.file_name), size == 0);
+    j["resource_id"] = stored.resource_id;
+    j["library"] = StringValue(stored.library_name);
+    Json data = DataValue(stored);
     for (auto& [key, value] : data.items()) j[key] = std::move(value);
     Put(n, j);
   }
 
   void Level(std::u16string& class_name, std::int32_t& version) override {
-    std::u16string stored;
-    if (HasPendingHeader()) {
-      FieldReader::Level(class_name, version);
-      stored = class_name;
-    } else {
-      stored = ReadStored(class_name);
-      ar_.ReadInt32(version);
-    }
+    // A pending header was read before its class was known, and the class
+    // lookup found its name: it is the name as stored.
+    const bool pending = HasPendingHeader();
+    const std::u16string stored = pending ? std::u16string() : Stored(&DS_IOF_Virtual::ReadString);
+    FieldReader::Level(class_name, version);
     Frame& top = frames_.back();
     if (top.has_level) {
       Json& base = (*top.node)["base"];
@@ -103,7 +103,7 @@ class DumpReader final : public FieldReader {
       top.node = &base;
     }
     top.has_level = true;
-    (*top.node)["class"] = StringValue(stored);
+    (*top.node)["class"] = StringValue(pending ? class_name : stored);
     (*top.node)["version"] = version;
   }
 
@@ -126,11 +126,14 @@ class DumpReader final : public FieldReader {
   void BeginBaseLevel() override { frames_.push_back(frames_.back()); }
   void EndBaseLevel() override { frames_.pop_back(); }
 
-  std::unique_ptr<DS_IOF_Item> ReadObject(const char* n, const ClassRegistry& registry) override {
+ protected:
+  std::u16string OpenObject(const char* n) override {
     Push(Slot(n) = Json::object());
-    auto item = FieldReader::ReadObject(n, registry);
+    return FieldReader::OpenObject(n);
+  }
+  void CloseObject() override {
+    FieldReader::CloseObject();
     frames_.pop_back();
-    return item;
   }
 
  private:
@@ -146,32 +149,15 @@ class DumpReader final : public FieldReader {
   void Put(const char* name, Json value) { Slot(name) = std::move(value); }
   void Push(Json& node) { frames_.push_back({&node, false}); }
 
-  // Reads a string with the archive's rules into v and returns the text as
-  // stored: "" for a stored length of 0, where v keeps what it held.
-  std::u16string ReadStored(std::u16string& v) {
-    const std::size_t start = buffer_.cursor;
-    ar_.ReadString(v);
-    return StoredText(start, v);
-  }
-  // The stored text of the (already read) string at offset, given the text
-  // the read produced.
-  std::u16string StoredText(std::size_t offset, const std::u16string& read) const {
-    return StoredLength(offset) == 0 ? std::u16string() : read;
-  }
-  std::size_t StoredLength(std::size_t offset) const {
-    const std::uint8_t* p = buffer_.data + offset;
-    if (p[3] != 0xFF) return p[3];
-    const std::size_t w = p[4] | p[5] << 8;
-    return w != 0xFFFF ? w : PeekU32(offset + 6);
-  }
-  std::size_t StoredSize(std::size_t offset) const {
-    const std::uint8_t* p = buffer_.data + offset;
-    const std::size_t prefix = p[3] != 0xFF ? 4 : ((p[4] | p[5] << 8) != 0xFFFF ? 6 : 10);
-    return prefix + 2 * StoredLength(offset);
-  }
-  std::uint32_t PeekU32(std::size_t offset) const {
-    const std::uint8_t* p = buffer_.data + offset;
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  // The value at the cursor as stored: read through the archive, by a second
+  // reader over the same bytes, into a fresh record.
+  template <class T>
+  T Stored(void (DS_IOF_Virtual::*read)(T&)) const {
+    ResourceBuffer look_ahead = buffer_;
+    DS_IOF_R<ResourceBuffer> archive(&look_ahead);
+    T value{};
+    (archive.*read)(value);
+    return value;
   }
 
   const ResourceBuffer& buffer_;
@@ -248,22 +234,15 @@ class PackReader final : public FieldIO {
   void BeginBaseLevel() override { frames_.push_back(frames_.back()); }
   void EndBaseLevel() override { frames_.pop_back(); }
 
-  std::unique_ptr<DS_IOF_Item> ReadObject(const char* n, const ClassRegistry& registry) override {
+ protected:
+  // The object's node; its Levels read "class" and "version" from it.
+  std::u16string OpenObject(const char* n) override {
     const Json& j = Get(n);
     Push(j, n);
-    const std::u16string class_name = Text(Field(j, "class"), "class");
-    const IOF_ItemFactory* entry = registry.Find(class_name);
-    if (entry == nullptr) {
-      throw DocumentError(0, "unknown class name \"" + core::Utf16ToUtf8(class_name) + "\" in " + registry.name() +
-                                 " at " + frames_.back().path,
-                          class_name);
-    }
-    std::unique_ptr<DS_IOF_Item> item = entry->Create();
-    item->Transfer(*this);
-    frames_.pop_back();
-    return item;
+    return Text(Field(j, "class"), "class");
   }
-  void WriteObject(const char*, DS_IOF_Item&) override { throw std::logic_error("pack reads JSON only"); }
+  void CloseObject() override { frames_.pop_back(); }
+  std::string Location() const override { return frames_.back().path; }
 
  private:
   struct Frame {

@@ -2,22 +2,23 @@
 
 #include <commctrl.h>
 
+#include "core/text.h"
 #include "gfx/current_device.h"
 #include "gfx/d3d9/d3d9_device.h"
 #include "platform/win32/directshow_audio_player.h"
+#include "resource_ids.h"
 
 namespace app {
 
 namespace {
-constexpr UINT kTitleStringId = 1000;
 constexpr int kTitleCapacity = 200;
 }  // namespace
 
 CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) {
   InitCommonControls();
-  registry_path_ = kRegistryPath;
+  registry_path_ = core::ToWide(kSettingsPath);
   wchar_t title[kTitleCapacity];
-  if (LoadStringW(host::g_process_instance, kTitleStringId, title, kTitleCapacity) > 0)
+  if (LoadStringW(host::g_process_instance, IDS_WINDOW_TITLE, title, kTitleCapacity) > 0)
     window_title_ = title;
   use_depth_buffer_ = true;
 }

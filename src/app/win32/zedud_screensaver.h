@@ -3,12 +3,14 @@
 // registry path and device requirements, and its scene slots.
 
 #include <memory>
+#include <optional>
 
 #include "app/background_music.h"
+#include "app/app_settings.h"
 #include "app/scene_slot.h"
-#include "app/win32/sound_settings.h"
 #include "host/win32/d3d_screensaver.h"
 #include "platform/audio_player.h"
+#include "platform/win32/process_browser.h"
 
 namespace app {
 
@@ -40,11 +42,33 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   // Destroys the scene slots (the process entry does this before it returns).
   void DestroySlots() { slots_.reset(); }
 
+  // The settings dialog (the configure mode) and the sound settings dialog.
+  void ShowConfigDialog() override;
+  INT_PTR SettingsDialogProc(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam) override;
+
+  // The application's values in the settings store; the stretch choice is
+  // read once per process.
+  AppSettings& app_settings();
+  bool StretchSetting() { return app_settings().StretchSetting(); }
+  // Opens the maker's website in the registered browser.
+  void OpenWebsite();
+
+ protected:
+  // Where the website button's command goes (a test may set another).
+  platform::Browser* browser_ = &process_browser_;
+
  private:
+  INT_PTR ConfigDialogProc(HWND dialog, UINT message, WPARAM wparam);
+  static INT_PTR CALLBACK ConfigDialogThunk(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+  static INT_PTR CALLBACK SoundDialogThunk(HWND dialog, UINT message, WPARAM wparam, LPARAM lparam);
+
+  platform::win32::ProcessBrowser process_browser_;
+  std::optional<AppSettings> app_settings_;
+  SoundSettings sound_dialog_values_;  // the sound dialog's copy
   std::unique_ptr<SceneSlots> slots_;
   std::size_t current_slot_ = 0;
   std::unique_ptr<platform::AudioPlayer> audio_player_;  // full-screen and test runs only
-  BackgroundMusic music_{ReadSoundSettings};
+  BackgroundMusic music_{[this](const SoundSettings& s) { return app_settings().ReadSoundSettings(s); }};
 };
 
 }  // namespace app

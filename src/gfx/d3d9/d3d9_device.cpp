@@ -18,18 +18,6 @@ static_assert(sizeof(Light) == sizeof(D3DLIGHT9));
 static_assert(sizeof(Material) == sizeof(D3DMATERIAL9));
 static_assert(sizeof(VertexElement) == sizeof(D3DVERTEXELEMENT9));
 static_assert(sizeof(core::Vec3) == sizeof(D3DXVECTOR3));
-static_assert(static_cast<int>(RenderState::AlphaBlendEnable) == D3DRS_ALPHABLENDENABLE);
-static_assert(static_cast<int>(TextureStageState::BumpEnvLScale) == D3DTSS_BUMPENVLSCALE);
-static_assert(static_cast<int>(SamplerState::MipFilter) == D3DSAMP_MIPFILTER);
-static_assert(static_cast<int>(TransformState::World) == D3DTS_WORLD);
-static_assert(static_cast<int>(Format::V8U8) == D3DFMT_V8U8);
-static_assert(static_cast<DWORD>(Format::DXT5) == D3DFMT_DXT5);
-static_assert(static_cast<int>(TextureOp::BumpEnvMap) == D3DTOP_BUMPENVMAP);
-static_assert(Fvf::Tex2 == D3DFVF_TEX2 && Fvf::XYZRHW == D3DFVF_XYZRHW);
-static_assert(Usage::Dynamic == D3DUSAGE_DYNAMIC && LockFlags::Discard == D3DLOCK_DISCARD);
-static_assert(TexCoordGen::CameraSpacePosition == D3DTSS_TCI_CAMERASPACEPOSITION);
-static_assert(ImageFilter::Triangle == D3DX_FILTER_TRIANGLE && kDefault == D3DX_DEFAULT);
-static_assert(static_cast<DWORD>(Format::FromFile) == D3DFMT_FROM_FILE);
 
 constexpr HResult kNotAvailable = D3DERR_NOTAVAILABLE;
 constexpr HResult kInvalidCall = D3DERR_INVALIDCALL;

@@ -23,7 +23,10 @@
 #include "host/device_units.h"
 #include "host/display_modes.h"
 #include "host/error_box.h"
+#include "host/frame_clock.h"
 #include "host/input.h"
+#include "host/screen_settings.h"
+#include "platform/win32/registry_store.h"
 
 namespace host {
 
@@ -45,6 +48,7 @@ struct Adapter {
 };
 
 struct DeviceUnit {
+  UnitState state;
   int adapter_index = -1;
   int screen_index = -1;
   D3DDEVTYPE device_type = D3DDEVTYPE_HAL;
@@ -66,9 +70,12 @@ class CD3DScreensaver {
   CD3DScreensaver& operator=(const CD3DScreensaver&) = delete;
 
   // Virtual operations, in this order.
+  // Start reads the process's command line; StartWithCommandLine takes it
+  // from the caller.
   virtual HRESULT Start(HINSTANCE instance);
   virtual int Execute();
   virtual void ShowConfigDialog();
+  // Reads the per-screen display settings (and the host-wide flag).
   virtual void LoadSettings();
   virtual void PaintErrorBox(HWND window, HDC dc);
   virtual LRESULT HandleWindowMessage(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -98,8 +105,15 @@ class CD3DScreensaver {
   // The one host object of the process.
   static CD3DScreensaver* Instance() { return instance_object_; }
 
+  HRESULT StartWithCommandLine(HINSTANCE instance, const wchar_t* command_line);
   RunMode ParseArguments(const wchar_t* command_line);
   HRESULT ShowErrorMessage(HRESULT code);
+
+  // Per-screen display settings: writing them, and their modal dialog
+  // (one page, or one tab per screen).
+  void SaveSettings();
+  void ShowDisplaySettings(HWND owner);
+  std::vector<ScreenSettingsTarget> SettingsTargets();
   void ChangePassword();
 
   // Screens and windows.
@@ -112,10 +126,20 @@ class CD3DScreensaver {
   int ChooseWindowAdapter() const;
   HRESULT CreateFullScreenUnit(DeviceUnit& unit);
   HRESULT CreateWindowedUnit(DeviceUnit& unit);
+  // The present parameters of a unit's device; a windowed device takes its
+  // size from the window (width and height 0).
+  D3DPRESENT_PARAMETERS PresentParameters(bool windowed, UINT width, UINT height, Format format,
+                                          Format depth_format, HWND window) const;
 
   // The loop.
   HRESULT RunLoop();
+  // What the loop does when no message waits: a frame, or in error mode a
+  // step of the error box (which first stops any device units).
+  void IdlePass();
+  // Creates the device units of the run mode and their resources.
   void StartDevices();
+  void StartFullScreenUnits();
+  void StartWindowedUnit();
   void StopDevices();
   void RunFrame();
   void SelectUnit(std::size_t index);
@@ -141,6 +165,8 @@ class CD3DScreensaver {
   float frame_rate() const { return frame_rate_; }
   const std::wstring& window_title() const { return window_title_; }
   const std::wstring& registry_path() const { return registry_path_; }
+  bool all_screens_same() const { return all_screens_same_; }
+  platform::SettingsStore& settings_store() { return *settings_store_; }
 
  protected:
   // Set by the application's constructor.
@@ -154,6 +180,10 @@ class CD3DScreensaver {
   int min_stencil_bits_ = 0;
   D3DSWAPEFFECT full_screen_swap_effect_ = D3DSWAPEFFECT_DISCARD;
   D3DSWAPEFFECT windowed_swap_effect_ = D3DSWAPEFFECT_COPY;
+
+  // Where settings are kept: the registry, unless a test sets another store.
+  platform::SettingsStore* settings_store_ = &registry_store_;
+  bool all_screens_same_ = false;  // "AllScreensSame"
 
   HINSTANCE instance_ = nullptr;
   RunMode run_mode_ = RunMode::Configure;
@@ -177,6 +207,8 @@ class CD3DScreensaver {
  private:
   class Steps;
   friend class Steps;
+  class DisplaySettingsDialog;
+  friend class DisplaySettingsDialog;
 
   void CreateDirect3D();
   void ReleaseDirect3D();
@@ -186,25 +218,24 @@ class CD3DScreensaver {
   void StoreModeInUse(Adapter& adapter, const ModeEntry& mode);
   double ClockSeconds();
   void OpenFrameLog();
+  // Every unit's frame-rate label, and the frame log, after a measurement.
+  void ShowFrameRate();
 
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   static CD3DScreensaver* instance_object_;
 
+  platform::win32::RegistryStore registry_store_;
   HMODULE d3d9_module_ = nullptr;
   std::vector<ScreenRecord> screens_;  // at most kMaxScreens
   std::vector<Adapter> adapters_;      // at most kMaxAdapters
   std::vector<DeviceUnit> units_;      // at most kMaxDeviceUnits
-  std::vector<UnitState> unit_states_; // beside units_
   MouseMoveCounter mouse_moves_;
   DWORD error_box_timestamp_ = 0;      // milliseconds, 0 = unset
 
   // Clock.
   LARGE_INTEGER counter_frequency_{};
   bool have_counter_ = false;
-  double clock_start_ = 0;
-  double last_frame_ = 0;
-  double last_rate_time_ = 0;
-  int frames_since_rate_ = 0;
+  FrameClock frame_clock_;
   FILE* frame_log_ = nullptr;  // GLIMMER_FRAME_LOG: one frame rate per line
 };
 

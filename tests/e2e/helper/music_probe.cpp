@@ -14,9 +14,10 @@
 #include <memory>
 
 #include "app/background_music.h"
-#include "app/win32/sound_settings.h"
+#include "app/app_settings.h"
 #include "core/text.h"
 #include "platform/win32/directshow_audio_player.h"
+#include "platform/win32/registry_store.h"
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
@@ -34,7 +35,9 @@ int wmain(int argc, wchar_t** argv) {
     list.back()->data.file_name = core::FromWide(argv[i]);
   }
   platform::DirectShowAudioPlayer player(window);
-  app::BackgroundMusic music(app::ReadSoundSettings);
+  platform::win32::RegistryStore store;
+  const app::AppSettings settings(store);
+  app::BackgroundMusic music([&](const app::SoundSettings& s) { return settings.ReadSoundSettings(s); });
   music.StartAudioGraph(player);
   std::size_t position = 0;
   music.StepPlayList(list, position);

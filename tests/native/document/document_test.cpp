@@ -5,6 +5,7 @@
 
 #include "byte_builder.h"
 #include "document/scene_document.h"
+#include "every_prefix.h"
 #include "shipped_layout.h"
 #include "stand_in_classes.h"
 
@@ -69,19 +70,7 @@ TEST_F(ShippedLayout, LoadingToPlayMakesTheManagerCurrentWithItsImagesTakenOver)
 }
 
 TEST_F(ShippedLayout, EveryProperPrefixFailsWithTheMissingDocumentCode) {
-  const auto& bytes = doc_.data();
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    try {
-      ReadSceneDocument(std::span(bytes.data(), n));
-      ADD_FAILURE() << "prefix of " << n << " bytes loaded";
-      return;
-    } catch (const DocumentError& e) {
-      if (e.code() != kMissingMedia) {
-        ADD_FAILURE() << "prefix of " << n << " bytes: code " << e.code();
-        return;
-      }
-    }
-  }
+  ExpectEveryProperPrefixFails(doc_.data(), [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 TEST_F(ShippedLayout, TheHeaderTextIsNotChecked) {
@@ -175,25 +164,30 @@ TEST(BadDocuments, FailWithTheMissingDocumentCode) {
 }
 
 TEST(BadDocuments, DeeplyNestedObjectsAreRefused) {
-  // A constructor class whose record holds another constructor: a document
-  // can nest them without limit, the reader does not.
+  // A class whose record holds objects of its own family: a document can
+  // nest them without limit, the reader does not.
   class Nesting : public DS_IOF_Item {
    public:
+    static ClassRegistry<Nesting>& Registry() {
+      static ClassRegistry<Nesting> registry("NestingRegistry");
+      return registry;
+    }
     void Transfer(FieldIO& io) override {
       Header(io, header_);
       Array(io, "children_", children_, kMinObjectBytes,
-            [&](std::unique_ptr<DS_IOF_Item>& c) { Object(io, "", c, ConstructorRegistry()); });
+            [&](std::unique_ptr<Nesting>& c) { Object(io, "", c, Registry()); });
     }
     ClassHeader header_{u"TestNesting", 1};
-    std::vector<std::unique_ptr<DS_IOF_Item>> children_;
+    std::vector<std::unique_ptr<Nesting>> children_;
   };
-  Register(ConstructorRegistry(), u"TestNesting", IOF_Virtual_ReaderT<Nesting>::entry);
+  Nesting::Registry().Register<Nesting>(u"TestNesting");
   Bytes b;
   for (int i = 0; i < 10000; ++i) b.str(u"TestNesting").i32(1).i32(1);
   ResourceBuffer buffer(b.data());
   DS_IOF_R<ResourceBuffer> r(&buffer);
-  EXPECT_THROW(ReadConstructor(r), DocumentError);
-  ConstructorRegistry().Remove(u"TestNesting");
+  FieldReader reader(r);
+  std::unique_ptr<Nesting> top;
+  EXPECT_THROW(Object(reader, "", top, Nesting::Registry()), DocumentError);
 }
 
 }  // namespace

@@ -8,6 +8,14 @@
 
 namespace {
 
+// Reads one constructor record through the document reader.
+std::unique_ptr<StandInObjConstructor> ReadConstructor(DS_IOF_Virtual& ar) {
+  FieldReader reader(ar);
+  std::unique_ptr<StandInObjConstructor> constructor;
+  Object(reader, "", constructor, StandInConstructors());
+  return constructor;
+}
+
 class Registries : public ::testing::Test {
  protected:
   void SetUp() override { RegisterStandIns(); }
@@ -29,7 +37,7 @@ TEST_F(Registries, ButterflyHeaderChainReadsEveryLevelAndWritesItBack) {
   const Bytes bytes = ButterflyRecord();
   ResourceBuffer buffer(bytes.data());
   DS_IOF_R<ResourceBuffer> r(&buffer);
-  std::unique_ptr<DS_IOF_Item> item = ReadConstructor(r);
+  std::unique_ptr<StandInObjConstructor> item = ReadConstructor(r);
   EXPECT_EQ(buffer.cursor, bytes.size());
   auto* butterfly = dynamic_cast<StandInButterfly*>(item.get());
   ASSERT_NE(butterfly, nullptr);
@@ -65,25 +73,24 @@ TEST_F(Registries, BaseLevelHeadersAreKeptNotChecked) {
 
 struct LookupCase {
   const char* name;
-  ClassRegistry& (*registry)();
+  const ClassRegistryBase& registry;
   std::u16string class_name;
   bool found;
 };
 
 TEST_F(Registries, LookupsAreExactAndPerRegistry) {
   const std::vector<LookupCase> cases = {
-      {"flame light", LightRegistry, u"DS_FlameLight", true},
-      {"flame light in lower case", LightRegistry, u"ds_flamelight", false},
-      {"trailing space", LightRegistry, u"DS_FlameLight ", false},
-      {"slide in the slide registry", SlideRegistry, u"DS_SlideContainer", true},
-      {"slide in the light registry", LightRegistry, u"DS_SlideContainer", false},
-      {"slide in the constructor registry", ConstructorRegistry, u"DS_SlideContainer", false},
-      {"a base level that is not registered", ConstructorRegistry, u"DS_FX_Constructor", false},
-      {"the underwater brush, held only by its layer", ConstructorRegistry, u"DS_UnderwaterFX", false},
+      {"flame light", StandInLights(), u"DS_FlameLight", true},
+      {"flame light in lower case", StandInLights(), u"ds_flamelight", false},
+      {"trailing space", StandInLights(), u"DS_FlameLight ", false},
+      {"slide in the slide registry", StandInSlides(), u"DS_SlideContainer", true},
+      {"slide in the light registry", StandInLights(), u"DS_SlideContainer", false},
+      {"slide in the constructor registry", StandInConstructors(), u"DS_SlideContainer", false},
+      {"a base level that is not registered", StandInConstructors(), u"DS_ViewObjCtrl", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(c.registry().Find(c.class_name) != nullptr, c.found);
+    EXPECT_EQ(c.registry.Find(c.class_name) != nullptr, c.found);
   }
 }
 
@@ -104,53 +111,25 @@ TEST_F(Registries, UnknownClassStopsTheLoadWithNameAndOffset) {
 }
 
 TEST_F(Registries, RegisteringANameTwiceKeepsTheSecondEntry) {
-  ClassRegistry registry("test");
-  Register(registry, u"X", IOF_Virtual_ReaderT<StandInButterfly>::entry);
-  Register(registry, u"X", IOF_Virtual_ReaderT<StandInViewCtrl>::entry);
-  EXPECT_EQ(registry.Find(u"X"), &IOF_Virtual_ReaderT<StandInViewCtrl>::entry);
-  EXPECT_EQ(registry.entries().size(), 1u);
+  ClassRegistry<StandInObjConstructor> registry("test");
+  registry.Register<StandInButterfly>(u"X");
+  registry.Register<StandInViewCtrl>(u"X");
+  ASSERT_EQ(registry.entries().size(), 1u);
+  const std::unique_ptr<DS_IOF_Item> made = registry.Find(u"X")();
+  EXPECT_EQ(typeid(*made), typeid(StandInViewCtrl));
 }
 
-TEST_F(Registries, CreateAndReadUsesTheHeaderItIsGiven) {
-  Bytes fields;  // the flame light's own fields, then its base level
-  fields.u8({0}).str(u"DS_2D_Light").i32(1);
-  ResourceBuffer buffer(fields.data());
-  DS_IOF_R<ResourceBuffer> r(&buffer);
-  auto item = LightRegistry().Find(u"DS_FlameLight")->CreateAndRead(r, 3, u"DS_FlameLight");
-  auto* flame = dynamic_cast<StandInFlameLight*>(item.get());
-  ASSERT_NE(flame, nullptr);
-  EXPECT_EQ(flame->flame_header_.version, 3);
-  EXPECT_EQ(flame->enabled_, 0);
-  EXPECT_EQ(flame->header_.version, 1);
-  EXPECT_EQ(buffer.cursor, fields.size());
-}
+// Register takes only classes of the registry's family.
+template <class Registry, class C>
+concept Registrable = requires(Registry& registry) { registry.template Register<C>(u""); };
+static_assert(Registrable<ClassRegistry<StandInLight>, StandInFlameLight>);
+static_assert(!Registrable<ClassRegistry<StandInLight>, StandInButterfly>);
+static_assert(!Registrable<ClassRegistry<StandInObjConstructor>, StandInLight>);
 
 TEST(StaticRegistration, ClassesOfALinkedClassLibraryAreRegistered) {
   // registered_class/ is a class library that nothing in this program refers
   // to; whole-archive linking keeps its static registration.
-  EXPECT_NE(ConstructorRegistry().Find(u"TestSelfRegisteredConstructor"), nullptr);
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(Registries, AChildOfTheWrongFamilyFailsTheLoad) {
-  // A constructor class registered among the layers by mistake: the slide's
-  // layer slot cannot hold it.
-  Register(LightRegistry(), u"TestMisplaced", IOF_Virtual_ReaderT<StandInObjConstructor>::entry);
-  Bytes b;
-  b.str(u"DS_SlideContainer").i32(1).u32(0).str(u"TestMisplaced").i32(1).str(u"x").i32(0);
-  ResourceBuffer buffer(b.data());
-  DS_IOF_R<ResourceBuffer> r(&buffer);
-  try {
-    ReadSlide(r);
-    ADD_FAILURE() << "read";
-  } catch (const DocumentError& e) {
-    EXPECT_EQ(e.code(), 0x8200000Bu);
-    EXPECT_GT(e.offset(), 0u);
-  }
-  LightRegistry().Remove(u"TestMisplaced");
+  EXPECT_NE(StandInConstructors().Find(u"TestSelfRegisteredConstructor"), nullptr);
 }
 
 TEST_F(Registries, WritingAMissingChildIsALogicError) {

@@ -9,7 +9,7 @@
 #include <iterator>
 
 #include "core/text.h"
-#include "document/registry.h"
+#include "every_prefix.h"
 #include "document/scene_document.h"
 #include "layers/slide_show.h"
 #include "scene_json.h"
@@ -34,14 +34,14 @@ LibraryFile File(std::int32_t id, std::u16string library, std::vector<std::uint8
 SceneDocument EveryClassDocument() {
   SceneDocument document;
   auto show = std::make_unique<DS_SlideShow_Light>();
-  for (const auto& [name, entry] : LightRegistry().entries()) {
+  for (const auto& [name, create] : LightRegistry().entries()) {
     auto slide = std::make_unique<DS_SlideContainer>();
     slide->name.value = u"Slide " + name;
-    std::unique_ptr<DS_IOF_Item> layer = entry->Create();
+    std::unique_ptr<DS_IOF_Item> layer = create();
     slide->layer.reset(dynamic_cast<DS_2D_Light*>(layer.release()));
     if (show->slides.empty()) {
-      for (const auto& [constructor_name, constructor_entry] : ConstructorRegistry().entries()) {
-        std::unique_ptr<DS_IOF_Item> c = constructor_entry->Create();
+      for (const auto& [constructor_name, create_constructor] : ConstructorRegistry().entries()) {
+        std::unique_ptr<DS_IOF_Item> c = create_constructor();
         slide->constructors.emplace_back(dynamic_cast<DS_ABObj_Constructor*>(c.release()));
       }
     }
@@ -76,27 +76,12 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void ExpectEveryPrefixFails(const std::vector<std::uint8_t>& bytes) {
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    try {
-      ReadSceneDocument(std::span(bytes.data(), n));
-      ADD_FAILURE() << "prefix of " << n << " bytes loaded";
-      return;
-    } catch (const DocumentError& e) {
-      if (e.code() != 0x8200000Bu) {
-        ADD_FAILURE() << "prefix of " << n << " bytes failed with " << e.code();
-        return;
-      }
-    }
-  }
-}
-
 TEST(SceneClasses, EveryRegisteredClassRoundTripsInOneDocument) {
   SceneDocument document = EveryClassDocument();
   const std::vector<std::uint8_t> bytes = WriteSceneDocument(document);
 
-  // Writing the fixture is a deliberate step: GLIMMER_WRITE_FIXTURES=1.
-  if (std::getenv("GLIMMER_WRITE_FIXTURES") != nullptr) {
+  // Writing the fixture is a deliberate step: GLIMMER_UPDATE_FIXTURES=1.
+  if (std::getenv("GLIMMER_UPDATE_FIXTURES") != nullptr) {
     fs::create_directories(kFixtures);
     std::ofstream(kFixtures / "every_class.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -160,12 +145,12 @@ class FirstLevel : public FieldWriter {
 
 // The complete set of stored class names, by registry.
 TEST(SceneClasses, EveryNameOfTheTableIsRegistered) {
-  const std::vector<std::pair<ClassRegistry& (*)(), std::vector<std::u16string>>> table = {
-      {LightRegistry,
+  const std::vector<std::pair<const ClassRegistryBase&, std::vector<std::u16string>>> table = {
+      {LightRegistry(),
        {u"DS_2D_Light", u"DS_FlameLight", u"DS_GlassBallLight", u"DS_MatrixCodeLight", u"FakeUndervater", u"FakeLake2D",
         u"DS_WaterRingLight"}},
-      {SlideRegistry, {u"DS_SlideContainer"}},
-      {ConstructorRegistry,
+      {SlideRegistry(), {u"DS_SlideContainer"}},
+      {ConstructorRegistry(),
        {u"DS_GodRayConstructor", u"DS_SparkleConstructor", u"DS_FlowConstructor", u"DS_FishConstructor",
         u"DS_GhostConstructor", u"DS_FogConstructor", u"DS_LightingConstructor", u"DS_GrassConstructor",
         u"DS_RainConstructor", u"DS_StatObjConstructor", u"DS_FlowerConstructor", u"DS_BirdConstructor",
@@ -174,13 +159,13 @@ TEST(SceneClasses, EveryNameOfTheTableIsRegistered) {
         u"DS_3D_in_2D_array_Constructor"}},
   };
   for (const auto& [registry, names] : table) {
-    EXPECT_EQ(registry().entries().size(), names.size()) << registry().name();
+    EXPECT_EQ(registry.entries().size(), names.size()) << registry.name();
     for (const auto& name : names) {
-      const IOF_ItemFactory* entry = registry().Find(name);
-      EXPECT_NE(entry, nullptr) << registry().name() << " lacks " << core::Utf16ToUtf8(name);
-      if (entry == nullptr) continue;
+      const ClassRegistryBase::Factory create = registry.Find(name);
+      EXPECT_NE(create, nullptr) << registry.name() << " lacks " << core::Utf16ToUtf8(name);
+      if (create == nullptr) continue;
       // The registered name is the class's own most-derived stored name.
-      std::unique_ptr<DS_IOF_Item> item = entry->Create();
+      std::unique_ptr<DS_IOF_Item> item = create();
       FirstLevel probe;
       try {
         item->Transfer(probe);
@@ -200,7 +185,7 @@ TEST_P(DocumentFixtures, LoadWriteBackDumpPackAndEveryPrefixFails) {
   SceneDocument document = ReadSceneDocument(bytes);
   EXPECT_EQ(WriteSceneDocument(document), bytes);
   EXPECT_EQ(scenetool::PackDocument(scenetool::Json::parse(scenetool::DumpDocument(bytes).dump()), "."), bytes);
-  ExpectEveryPrefixFails(bytes);
+  ExpectEveryProperPrefixFails(bytes, [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, DocumentFixtures, ::testing::Values("every_class.bin", "minimal.bin"));

@@ -2,10 +2,25 @@
 
 #include "document/scene_document.h"
 
+ClassRegistry<StandInObjConstructor>& StandInConstructors() {
+  static ClassRegistry<StandInObjConstructor> registry("ConstructorRegistry");
+  return registry;
+}
+
+ClassRegistry<StandInLight>& StandInLights() {
+  static ClassRegistry<StandInLight> registry("LightRegistry");
+  return registry;
+}
+
+ClassRegistry<StandInSlide>& StandInSlides() {
+  static ClassRegistry<StandInSlide> registry("SlideRegistry");
+  return registry;
+}
+
 void RegisterStandIns() {
-  Register(ConstructorRegistry(), u"DS_ButterflyConstructor", IOF_Virtual_ReaderT<StandInButterfly>::entry);
-  Register(LightRegistry(), u"DS_2D_Light", IOF_Virtual_ReaderT_II<StandInLight, StandInLight>::entry);
-  Register(LightRegistry(), u"DS_FlameLight", IOF_Virtual_ReaderT_II<StandInFlameLight, StandInLight>::entry);
-  Register(SlideRegistry(), u"DS_SlideContainer", IOF_Virtual_ReaderT_II<StandInSlide, StandInSlide>::entry);
+  StandInConstructors().Register<StandInButterfly>(u"DS_ButterflyConstructor");
+  StandInLights().Register<StandInLight>(u"DS_2D_Light");
+  StandInLights().Register<StandInFlameLight>(u"DS_FlameLight");
+  StandInSlides().Register<StandInSlide>(u"DS_SlideContainer");
   SetSlideShowFactory([] { return std::unique_ptr<DS_IOF_Item>(new StandInSlideShow); });
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Small stored classes for the document tests. They follow the conventions of
 // the scene classes (a ClassHeader per level, most-derived level first) and
-// borrow the stored class names of the real ones, which this test program
-// does not link.
+// borrow the stored class names of the real ones. They have registries of
+// their own, so they work beside the real classes where a program links
+// those too.
 
 #include <cstdint>
 #include <memory>
@@ -59,6 +60,8 @@ class StandInButterfly : public StandIn3DCtrl {
   std::uint32_t color_ = 0x00FFFFFF;
 };
 
+ClassRegistry<StandInObjConstructor>& StandInConstructors();
+
 class StandInLight : public DS_IOF_Item {
  public:
   void Transfer(FieldIO& io) override {
@@ -80,31 +83,36 @@ class StandInFlameLight : public StandInLight {
   std::uint8_t enabled_ = 1;
 };
 
+ClassRegistry<StandInLight>& StandInLights();
+
 class StandInSlide : public DS_IOF_Item {
  public:
   void Transfer(FieldIO& io) override {
     Header(io, header_);
     io.Float("duration_", duration_);
-    Object(io, "light_", light_, LightRegistry());
+    Object(io, "light_", light_, StandInLights());
     Array(io, "constructors_", constructors_, kMinObjectBytes,
-          [&](std::unique_ptr<DS_IOF_Item>& c) { Object(io, "", c, ConstructorRegistry()); });
+          [&](std::unique_ptr<StandInObjConstructor>& c) { Object(io, "", c, StandInConstructors()); });
   }
   ClassHeader header_{u"DS_SlideContainer", 1};
   float duration_ = 10.0f;
   std::unique_ptr<StandInLight> light_;
-  std::vector<std::unique_ptr<DS_IOF_Item>> constructors_;
+  std::vector<std::unique_ptr<StandInObjConstructor>> constructors_;
 };
+
+ClassRegistry<StandInSlide>& StandInSlides();
 
 class StandInSlideShow : public DS_IOF_Item {
  public:
   void Transfer(FieldIO& io) override {
     Header(io, header_);
     Array(io, "slides_", slides_, kMinObjectBytes,
-          [&](std::unique_ptr<StandInSlide>& s) { Object(io, "", s, SlideRegistry()); });
+          [&](std::unique_ptr<StandInSlide>& s) { Object(io, "", s, StandInSlides()); });
   }
   ClassHeader header_{u"DS_SlideShow_Light", 1};
   std::vector<std::unique_ptr<StandInSlide>> slides_;
 };
 
-// Registers the stand-ins and the root factory (idempotent).
+// Registers the stand-ins and makes StandInSlideShow the root class
+// (idempotent).
 void RegisterStandIns();

@@ -12,6 +12,7 @@ namespace {
 // Records every step as text; answers from tables set by the test.
 class FakeSteps : public UnitSteps {
  public:
+  std::vector<UnitState> units;
   std::vector<std::string> log;
   std::map<std::size_t, DeviceStatus> status;
   std::map<std::string, core::HResult> results;  // "create0", "recreate1", "reset0", ...
@@ -19,6 +20,8 @@ class FakeSteps : public UnitSteps {
   core::HResult error = core::kOk;
   bool error_mode = false;
 
+  std::size_t UnitCount() const override { return units.size(); }
+  UnitState& State(std::size_t i) override { return units[i]; }
   void SelectUnit(std::size_t i) override { current = i; log.push_back("select" + std::to_string(i)); }
   DeviceStatus TestDevice(std::size_t i) override {
     auto it = status.find(i);
@@ -34,7 +37,7 @@ class FakeSteps : public UnitSteps {
   core::HResult DestroyDeviceResources() override { return Log("destroy", current); }
   core::HResult DrawFrame() override { return Log("draw", current); }
   void EnterErrorMode(core::HResult code) override {
-    if (!error_mode) error = code;
+    if (code != core::kOk) error = code;
     error_mode = true;
     log.push_back("error");
   }
@@ -74,16 +77,16 @@ TEST(DeviceUnits, StartCreatesResourcesThenVolatileResources) {
   for (const auto& c : cases) {
     FakeSteps steps;
     steps.results = c.results;
-    auto units = Created(2);
-    StartUnitResources(units, steps);
+    steps.units = Created(2);
+    StartUnitResources(steps);
     EXPECT_EQ(steps.Steps(), c.steps) << c.name;
     EXPECT_EQ(steps.error_mode, c.error_mode) << c.name;
     if (c.error_mode) {
       EXPECT_EQ(steps.error, core::kErrDeviceResources) << c.name;
     }
     for (std::size_t i = 0; i < 2; ++i) {
-      EXPECT_EQ(units[i].resources_created, c.flags[i].first) << c.name << i;
-      EXPECT_EQ(units[i].volatile_resources, c.flags[i].second) << c.name << i;
+      EXPECT_EQ(steps.units[i].resources_created, c.flags[i].first) << c.name << i;
+      EXPECT_EQ(steps.units[i].volatile_resources, c.flags[i].second) << c.name << i;
     }
   }
 }
@@ -121,12 +124,12 @@ TEST(DeviceUnits, FrameDrawsAllBeforePresentingAny) {
     FakeSteps steps;
     steps.status = c.status;
     steps.results = c.results;
-    std::vector<UnitState> units(2, UnitState{true, true, true});
-    EXPECT_EQ(RunUnitsFrame(units, c.windowed, steps), c.outcome) << c.name;
+    steps.units.assign(2, UnitState{true, true, true});
+    EXPECT_EQ(RunUnitsFrame(c.windowed, steps), c.outcome) << c.name;
     EXPECT_EQ(steps.Steps(), c.steps) << c.name;
     EXPECT_EQ(steps.error_mode, c.error_mode) << c.name;
     EXPECT_EQ(steps.error, core::kOk) << c.name;  // a failed reset keeps the error code
-    EXPECT_EQ(units[1].volatile_resources, c.volatile1) << c.name;
+    EXPECT_EQ(steps.units[1].volatile_resources, c.volatile1) << c.name;
   }
 }
 
@@ -134,19 +137,19 @@ TEST(DeviceUnits, ResetAfterAFailedRecreateDoesNotReleaseTwice) {
   FakeSteps steps;
   steps.status = {{0, DeviceStatus::NotReset}};
   steps.results = {{"recreate0", core::kErrFail}};
-  std::vector<UnitState> units(1, UnitState{true, true, true});
-  RunUnitsFrame(units, false, steps);
+  steps.units.assign(1, UnitState{true, true, true});
+  RunUnitsFrame(false, steps);
   steps.log.clear();
-  RunUnitsFrame(units, false, steps);
+  RunUnitsFrame(false, steps);
   EXPECT_EQ(steps.Steps(), "reset0 recreate0 error draw0 present0");
 }
 
 TEST(DeviceUnits, StopWalksBackEveryUnit) {
   FakeSteps steps;
-  std::vector<UnitState> units = {{true, true, true}, {true, true, false}, {true, false, false}};
-  StopUnits(units, steps);
+  steps.units = {{true, true, true}, {true, true, false}, {true, false, false}};
+  StopUnits(steps);
   EXPECT_EQ(steps.Steps(), "releasevol0 destroy0 release0 destroy1 release1 release2");
-  for (const UnitState& u : units) EXPECT_EQ(u, (UnitState{}));
+  for (const UnitState& u : steps.units) EXPECT_EQ(u, (UnitState{}));
 }
 
 }  // namespace

@@ -5,9 +5,8 @@
 namespace host {
 namespace {
 
-using namespace fmt;
 
-ModeEntry M(std::uint32_t w, std::uint32_t h, Format f) { return {w, h, f, 0, 0}; }
+ModeEntry M(std::uint32_t w, std::uint32_t h, Format f) { return {w, h, f, 0, Format::Unknown}; }
 
 DeviceTypeRecord TypeWith(DeviceType type, std::vector<ModeEntry> modes, std::uint16_t in_use = kNoMode) {
   DeviceTypeRecord t;
@@ -19,38 +18,38 @@ DeviceTypeRecord TypeWith(DeviceType type, std::vector<ModeEntry> modes, std::ui
 
 TEST(ModeList, FiltersDeduplicatesAndSorts) {
   const std::vector<DisplayMode> enumerated = {
-      {800, 600, kX8R8G8B8}, {640, 480, kX8R8G8B8}, {320, 240, kX8R8G8B8},  // too small
-      {1024, 399, kX8R8G8B8},                                                 // too low
-      {800, 600, kX8R8G8B8},                                                  // repeat
-      {800, 600, kR5G6B5},   {640, 400, kA8R8G8B8}, {1920, 1080, kX8R8G8B8},
-      {639, 480, kX8R8G8B8},
+      {800, 600, Format::X8R8G8B8}, {640, 480, Format::X8R8G8B8}, {320, 240, Format::X8R8G8B8},  // too small
+      {1024, 399, Format::X8R8G8B8},                                                 // too low
+      {800, 600, Format::X8R8G8B8},                                                  // repeat
+      {800, 600, Format::R5G6B5},   {640, 400, Format::A8R8G8B8}, {1920, 1080, Format::X8R8G8B8},
+      {639, 480, Format::X8R8G8B8},
   };
-  const ModeList list = BuildModeList(enumerated, kA8R8G8B8);
+  const ModeList list = BuildModeList(enumerated, Format::A8R8G8B8);
   const std::vector<DisplayMode> expected = {
-      {640, 400, kA8R8G8B8}, {640, 480, kX8R8G8B8}, {800, 600, kR5G6B5},  // 23 before 22
-      {800, 600, kX8R8G8B8}, {1920, 1080, kX8R8G8B8}};
+      {640, 400, Format::A8R8G8B8}, {640, 480, Format::X8R8G8B8}, {800, 600, Format::R5G6B5},  // 23 before 22
+      {800, 600, Format::X8R8G8B8}, {1920, 1080, Format::X8R8G8B8}};
   EXPECT_EQ(list.modes, expected);
   // Desktop format first, then formats in the order seen, each once.
-  EXPECT_EQ(list.formats, (std::vector<Format>{kA8R8G8B8, kX8R8G8B8, kR5G6B5}));
+  EXPECT_EQ(list.formats, (std::vector<Format>{Format::A8R8G8B8, Format::X8R8G8B8, Format::R5G6B5}));
 }
 
 TEST(ModeList, KeepsAtMostTheBoundOfDistinctModes) {
   std::vector<DisplayMode> many;
-  for (std::uint32_t i = 0; i < 300; ++i) many.push_back({640 + i, 480, kX8R8G8B8});
-  const ModeList list = BuildModeList(many, kX8R8G8B8);
+  for (std::uint32_t i = 0; i < 300; ++i) many.push_back({640 + i, 480, Format::X8R8G8B8});
+  const ModeList list = BuildModeList(many, Format::X8R8G8B8);
   EXPECT_EQ(list.modes.size(), kMaxDisplayModes);
 }
 
 TEST(ModeTable, TakesConfirmedFormatsOnlyAndIsBounded) {
   const std::vector<DisplayMode> sorted = {
-      {640, 480, kX8R8G8B8}, {640, 480, kR5G6B5}, {800, 600, kX8R8G8B8}, {800, 600, kR5G6B5}};
-  const std::vector<ConfirmedFormat> confirmed = {{kR5G6B5, behavior::kHardwareVp, kD16}};
+      {640, 480, Format::X8R8G8B8}, {640, 480, Format::R5G6B5}, {800, 600, Format::X8R8G8B8}, {800, 600, Format::R5G6B5}};
+  const std::vector<ConfirmedFormat> confirmed = {{Format::R5G6B5, behavior::kHardwareVp, Format::D16}};
   const auto table = BuildModeTable(sorted, confirmed);
-  EXPECT_EQ(table, (std::vector<ModeEntry>{{640, 480, kR5G6B5, behavior::kHardwareVp, kD16},
-                                          {800, 600, kR5G6B5, behavior::kHardwareVp, kD16}}));
+  EXPECT_EQ(table, (std::vector<ModeEntry>{{640, 480, Format::R5G6B5, behavior::kHardwareVp, Format::D16},
+                                          {800, 600, Format::R5G6B5, behavior::kHardwareVp, Format::D16}}));
 
   std::vector<DisplayMode> many;
-  for (std::uint32_t i = 0; i < 200; ++i) many.push_back({640 + i, 480, kR5G6B5});
+  for (std::uint32_t i = 0; i < 200; ++i) many.push_back({640 + i, 480, Format::R5G6B5});
   EXPECT_EQ(BuildModeTable(many, confirmed).size(), kMaxModes);
 }
 
@@ -60,9 +59,9 @@ TEST(ModeTable, DefaultMode) {
     std::vector<ModeEntry> modes;
     std::uint16_t expected;
   } cases[] = {
-      {"last 640x480", {M(640, 400, kX8R8G8B8), M(640, 480, kX8R8G8B8), M(640, 480, kA8R8G8B8), M(800, 600, kX8R8G8B8)}, 2},
-      {"first 16-bit 640x480", {M(640, 480, kX8R8G8B8), M(640, 480, kX1R5G5B5), M(640, 480, kR5G6B5)}, 1},
-      {"no 640x480", {M(800, 600, kX8R8G8B8)}, kNoMode},
+      {"last 640x480", {M(640, 400, Format::X8R8G8B8), M(640, 480, Format::X8R8G8B8), M(640, 480, Format::A8R8G8B8), M(800, 600, Format::X8R8G8B8)}, 2},
+      {"first 16-bit 640x480", {M(640, 480, Format::X8R8G8B8), M(640, 480, Format::X1R5G5B5), M(640, 480, Format::R5G6B5)}, 1},
+      {"no 640x480", {M(800, 600, Format::X8R8G8B8)}, kNoMode},
       {"empty", {}, kNoMode},
   };
   for (const auto& c : cases) EXPECT_EQ(DefaultModeIndex(c.modes), c.expected) << c.name;
@@ -83,31 +82,31 @@ TEST(VertexProcessing, ConfirmFormat) {
   using namespace behavior;
   const std::uint32_t hw = devcaps::kHwTransformAndLight;
   auto accept_only = [](std::uint32_t wanted) { return [wanted](std::uint32_t b) { return b == wanted; }; };
-  auto depth = []() -> std::optional<Format> { return kD16; };
+  auto depth = []() -> std::optional<Format> { return Format::D16; };
   auto no_depth = []() -> std::optional<Format> { return std::nullopt; };
 
-  auto c = ConfirmFormat(kX8R8G8B8, hw, false, true, accept_only(kMixedVp), depth);
+  auto c = ConfirmFormat(Format::X8R8G8B8, hw, false, true, accept_only(kMixedVp), depth);
   ASSERT_TRUE(c);
   EXPECT_EQ(c->behavior, kMixedVp);
-  EXPECT_EQ(c->depth_format, kD16);
+  EXPECT_EQ(c->depth_format, Format::D16);
   // Without a depth format the format is not confirmed when a depth buffer is used.
-  EXPECT_FALSE(ConfirmFormat(kX8R8G8B8, hw, false, true, accept_only(kMixedVp), no_depth));
-  c = ConfirmFormat(kX8R8G8B8, hw, false, false, accept_only(kMixedVp), no_depth);
+  EXPECT_FALSE(ConfirmFormat(Format::X8R8G8B8, hw, false, true, accept_only(kMixedVp), no_depth));
+  c = ConfirmFormat(Format::X8R8G8B8, hw, false, false, accept_only(kMixedVp), no_depth);
   ASSERT_TRUE(c);
-  EXPECT_EQ(c->depth_format, kUnknown);
+  EXPECT_EQ(c->depth_format, Format::Unknown);
   // Refused everywhere: not confirmed.
-  EXPECT_FALSE(ConfirmFormat(kX8R8G8B8, hw, false, true, [](std::uint32_t) { return false; }, depth));
+  EXPECT_FALSE(ConfirmFormat(Format::X8R8G8B8, hw, false, true, [](std::uint32_t) { return false; }, depth));
 }
 
 TEST(DepthFormat, OrderFollowsTheMinimumBits) {
-  EXPECT_EQ(DepthFormatOrder(16, 0), (std::vector<Format>{kD16, kD24X8, kD24S8, kD24X4S4, kD32}));
-  EXPECT_EQ(DepthFormatOrder(15, 1), (std::vector<Format>{kD15S1, kD24S8, kD24X4S4}));
-  EXPECT_EQ(DepthFormatOrder(24, 8), (std::vector<Format>{kD24S8}));
-  EXPECT_EQ(DepthFormatOrder(32, 0), (std::vector<Format>{kD32}));
+  EXPECT_EQ(DepthFormatOrder(16, 0), (std::vector<Format>{Format::D16, Format::D24X8, Format::D24S8, Format::D24X4S4, Format::D32}));
+  EXPECT_EQ(DepthFormatOrder(15, 1), (std::vector<Format>{Format::D15S1, Format::D24S8, Format::D24X4S4}));
+  EXPECT_EQ(DepthFormatOrder(24, 8), (std::vector<Format>{Format::D24S8}));
+  EXPECT_EQ(DepthFormatOrder(32, 0), (std::vector<Format>{Format::D32}));
   EXPECT_TRUE(DepthFormatOrder(32, 8).empty());
 
-  EXPECT_EQ(PickDepthFormat(16, 0, [](Format f) { return f != kD16; }), kD24X8);
-  EXPECT_EQ(PickDepthFormat(16, 0, [](Format f) { return f == kD32; }), kD32);
+  EXPECT_EQ(PickDepthFormat(16, 0, [](Format f) { return f != Format::D16; }), Format::D24X8);
+  EXPECT_EQ(PickDepthFormat(16, 0, [](Format f) { return f == Format::D32; }), Format::D32);
   EXPECT_EQ(PickDepthFormat(16, 0, [](Format) { return false; }), std::nullopt);
 }
 
@@ -171,9 +170,9 @@ TEST(DeviceTypeChoice, FullScreenAndWindowed) {
 TEST(FullScreenMode, Choice) {
   using enum DeviceType;
   const std::vector<ModeEntry> modes = {
-      M(640, 400, kR5G6B5),    M(640, 480, kX8R8G8B8),  M(640, 480, kR5G6B5),
-      M(800, 600, kX8R8G8B8),  M(1920, 1080, kR5G6B5),  M(1920, 1080, kX8R8G8B8),
-      M(1920, 1080, kA8R8G8B8)};
+      M(640, 400, Format::R5G6B5),    M(640, 480, Format::X8R8G8B8),  M(640, 480, Format::R5G6B5),
+      M(800, 600, Format::X8R8G8B8),  M(1920, 1080, Format::R5G6B5),  M(1920, 1080, Format::X8R8G8B8),
+      M(1920, 1080, Format::A8R8G8B8)};
   const struct {
     const char* name;
     DeviceType type;
@@ -182,14 +181,14 @@ TEST(FullScreenMode, Choice) {
     std::uint32_t dw, dh;
     std::uint16_t expected;
   } cases[] = {
-      {"requested mode listed", Hal, modes, {800, 600, kX8R8G8B8}, 1920, 1080, 3},
-      {"requested format not listed", Hal, modes, {800, 600, kR5G6B5}, 1920, 1080, 5},
+      {"requested mode listed", Hal, modes, {800, 600, Format::X8R8G8B8}, 1920, 1080, 3},
+      {"requested format not listed", Hal, modes, {800, 600, Format::R5G6B5}, 1920, 1080, 5},
       {"desktop size, 32-bit preferred", Hal, modes, {}, 1920, 1080, 5},
-      {"desktop size only 16-bit", Hal, {M(640, 480, kX8R8G8B8), M(1024, 768, kR5G6B5)}, {}, 1024, 768, 1},
+      {"desktop size only 16-bit", Hal, {M(640, 480, Format::X8R8G8B8), M(1024, 768, Format::R5G6B5)}, {}, 1024, 768, 1},
       {"desktop size not listed", Hal, modes, {}, 1280, 1024, 0},
       {"software: lowest height not 400, 16-bit", Sw, modes, {}, 1920, 1080, 2},
-      {"software: only height 400", Sw, {M(640, 400, kX8R8G8B8)}, {}, 1920, 1080, 0},
-      {"software: 4-4-4-4 counts as 16-bit", Sw, {M(800, 600, kX8R8G8B8), M(800, 600, kX4R4G4B4)}, {}, 0, 0, 1},
+      {"software: only height 400", Sw, {M(640, 400, Format::X8R8G8B8)}, {}, 1920, 1080, 0},
+      {"software: 4-4-4-4 counts as 16-bit", Sw, {M(800, 600, Format::X8R8G8B8), M(800, 600, Format::X4R4G4B4)}, {}, 0, 0, 1},
       {"empty table", Hal, {}, {}, 1920, 1080, kNoMode},
   };
   for (const auto& c : cases)
@@ -205,16 +204,16 @@ TEST(StepDownMode, Choice) {
     std::uint16_t to;
   } cases[] = {
       {"32-bit to 16-bit at the same size",
-       {M(640, 480, kX8R8G8B8), M(1024, 768, kR5G6B5), M(1024, 768, kX8R8G8B8)}, 2, true, 1},
+       {M(640, 480, Format::X8R8G8B8), M(1024, 768, Format::R5G6B5), M(1024, 768, Format::X8R8G8B8)}, 2, true, 1},
       {"16-bit to the largest smaller area",
-       {M(640, 480, kX8R8G8B8), M(800, 600, kX8R8G8B8), M(1024, 768, kR5G6B5)}, 2, true, 1},
-      {"A8R8G8B8 is 32-bit too", {M(640, 480, kR5G6B5), M(800, 600, kX1R5G5B5), M(800, 600, kA8R8G8B8)}, 2, true, 1},
+       {M(640, 480, Format::X8R8G8B8), M(800, 600, Format::X8R8G8B8), M(1024, 768, Format::R5G6B5)}, 2, true, 1},
+      {"A8R8G8B8 is 32-bit too", {M(640, 480, Format::R5G6B5), M(800, 600, Format::X1R5G5B5), M(800, 600, Format::A8R8G8B8)}, 2, true, 1},
       // A 32-bit mode replaces a 16-bit candidate even at a smaller area.
       {"32-bit replaces a 16-bit candidate",
-       {M(800, 600, kR5G6B5), M(640, 480, kX8R8G8B8), M(1024, 768, kR5G6B5)}, 2, true, 1},
-      {"nothing smaller", {M(640, 480, kR5G6B5), M(640, 480, kX8R8G8B8)}, 0, false, 0},
-      {"same area is not smaller", {M(800, 600, kR5G6B5), M(600, 800, kR5G6B5)}, 0, false, 0},
-      {"no mode in use", {M(640, 480, kR5G6B5)}, kNoMode, false, kNoMode},
+       {M(800, 600, Format::R5G6B5), M(640, 480, Format::X8R8G8B8), M(1024, 768, Format::R5G6B5)}, 2, true, 1},
+      {"nothing smaller", {M(640, 480, Format::R5G6B5), M(640, 480, Format::X8R8G8B8)}, 0, false, 0},
+      {"same area is not smaller", {M(800, 600, Format::R5G6B5), M(600, 800, Format::R5G6B5)}, 0, false, 0},
+      {"no mode in use", {M(640, 480, Format::R5G6B5)}, kNoMode, false, kNoMode},
   };
   for (const auto& c : cases) {
     DeviceTypeRecord t = TypeWith(DeviceType::Hal, c.modes, c.from);
@@ -225,8 +224,8 @@ TEST(StepDownMode, Choice) {
 
 TEST(StepDownMode, WalksDownToTheSmallestMode) {
   DeviceTypeRecord t = TypeWith(DeviceType::Hal,
-                                {M(640, 480, kR5G6B5), M(640, 480, kX8R8G8B8), M(800, 600, kR5G6B5),
-                                 M(800, 600, kX8R8G8B8), M(1024, 768, kX8R8G8B8)},
+                                {M(640, 480, Format::R5G6B5), M(640, 480, Format::X8R8G8B8), M(800, 600, Format::R5G6B5),
+                                 M(800, 600, Format::X8R8G8B8), M(1024, 768, Format::X8R8G8B8)},
                                 4);
   std::vector<std::uint16_t> path;
   while (StepDownMode(t)) path.push_back(t.mode_in_use);
@@ -234,8 +233,8 @@ TEST(StepDownMode, WalksDownToTheSmallestMode) {
 }
 
 TEST(WindowedFormats, DesktopFirst) {
-  EXPECT_EQ(WindowedBackBufferFormats(kR5G6B5),
-            (std::vector<Format>{kR5G6B5, kA8R8G8B8, kX8R8G8B8, kA1R5G5B5, kR5G6B5}));
+  EXPECT_EQ(WindowedBackBufferFormats(Format::R5G6B5),
+            (std::vector<Format>{Format::R5G6B5, Format::A8R8G8B8, Format::X8R8G8B8, Format::A1R5G5B5, Format::R5G6B5}));
 }
 
 TEST(DeviceLabel, NamesTypeAndVertexProcessing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/resource_manager.h"
 #include "gfx/current_device.h"
 #include "gfx/recording/recording_device.h"
 #include "layers/layer_2d.h"
@@ -149,6 +150,49 @@ TEST_F(LayerTest, StretchedLayerDrawsNoBars) {
   device_->ClearLog();
   layer->DrawBorders();
   EXPECT_TRUE(device_->Log().empty());
+}
+
+// Makes a resource manager current for its lifetime.
+class CurrentManager {
+ public:
+  explicit CurrentManager(DS_DocResManager* m) : previous_(CurrentResourceManager()) { CurrentResourceManager() = m; }
+  ~CurrentManager() { CurrentResourceManager() = previous_; }
+
+ private:
+  DS_DocResManager* previous_;
+};
+
+TEST_F(LayerTest, PictureComesFromTheLinksImageSet) {
+  DS_DocResManager manager;
+  CurrentManager current(&manager);
+  const ResourceKey forest(u"C:\\pics\\forest.png", 7);
+  TextureRef picture;
+  picture.texture = Picture(1024, 1024);  // the image was 1000 x 750
+  picture.width = 1000, picture.height = 750, picture.aspect = 0.75f;
+  manager.ImageSets[forest].Add(picture);
+
+  DS_2D_Light layer;
+  layer.image.key = forest;
+  layer.CreateDeviceResources();
+  EXPECT_EQ(layer.ImageQuad().texture, picture.texture);
+  EXPECT_EQ(layer.ImageWidth(), 1000);
+  EXPECT_EQ(layer.ImageHeight(), 750);
+  DX_V::PT* v = layer.ImageQuad().Lock();
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v[0].y, 750.0f);  // picture pixels, vertex 0 at the bottom left
+  EXPECT_EQ(v[2].x, 1000.0f);
+  EXPECT_EQ(v[2].u, 1.0f);
+  EXPECT_EQ(v[1].v, 0.0f);
+  layer.ImageQuad().Unlock();
+
+  // A link that resolves to no texture leaves the layer without a picture,
+  // laid out again for the same area.
+  layer.Layout(1920, 1080);
+  layer.image.SetKey(ResourceKey(u"C:\\pics\\missing.png", 8));
+  EXPECT_FALSE(layer.ImageQuad().texture);
+  EXPECT_EQ(layer.ImageWidth(), 0);
+  EXPECT_EQ(layer.layoutWidth, 1920);
+  EXPECT_EQ(layers::CurrentScreenMapping().imageWidth, 0);
 }
 
 TEST_F(LayerTest, DrawImageDrawsThePictureOrBlackWithoutOne) {

@@ -112,7 +112,7 @@ TEST_F(QuadMeshTest, ColourQuadTakesPositionsAndRhwFromTheSpec) {
     EXPECT_EQ(v[i].x, expected[i][0]);
     EXPECT_EQ(v[i].y, expected[i][1]);
     EXPECT_EQ(v[i].z, 0.0f);
-    EXPECT_EQ(v[i].rhw, 1.0f);  // the spec's z
+    EXPECT_EQ(v[i].rhw, 1.0f);  // the quad's z
     EXPECT_EQ(v[i].color, 0xFF000000u);
   }
   bar.Unlock();

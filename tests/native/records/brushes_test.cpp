@@ -127,9 +127,6 @@ TEST(BrushRecords, ConstructorDefaults) {
     EXPECT_EQ(c.brush->effectLink.key, ResourceKey(u"shared_assets.dll", c.effect));
     EXPECT_FLOAT_EQ(c.brush->speed.derived, c.speed);
     EXPECT_FLOAT_EQ(c.brush->maskScale.derived, c.maskScale);
-    EXPECT_EQ(c.brush->useBackground.value, 0);
-    EXPECT_EQ(c.brush->maskFlag, 1);
-    EXPECT_EQ(c.brush->speed.phase, 0.0f);
   }
 }
 

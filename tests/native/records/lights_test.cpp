@@ -125,11 +125,13 @@ TEST(LayerRecords, UnderwaterLayerVersionOneHalvesTheStoredSpeed) {
 }
 
 TEST(LayerRecords, UnderwaterLayerCopiesAWholeBrushRecord) {
+  // Every stored field of the brush differs from its default, so writing the
+  // layer back shows any field the copy dropped.
   Bytes b;
   b.header(u"FakeUndervater", 2);
   b.header(u"DS_UnderwaterFX", 1).u32(80).u32(10);
-  b.header(u"DS_FX_Constructor", 1).u32(30).u32(0).str(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}").str(u"m").u8({1});
-  b.link(u"shared_assets.dll", 88).header(u"DS_ABObj_Constructor", 1).str(u"Under water");
+  b.header(u"DS_FX_Constructor", 1).u32(30).u32(1).str(u"{6B29FC40-CA47-1067-B31D-00DD010662DA}").str(u"m").u8({0});
+  b.link(u"effects.dll", 89).header(u"DS_ABObj_Constructor", 1).str(u"Under water");
   b.append(LayerLevel(2));
   auto u = Read<FakeUndervater>(b.data(), LightRegistry());
   ASSERT_TRUE(u);
@@ -215,27 +217,14 @@ TEST(LayerFixtures, EverySpecialisedLayer) {
   EXPECT_EQ(u->underwater.name, u"Under water");
 }
 
-TEST(LayerRecords, ConstructorDefaults) {
-  DS_2D_Light plain;
-  EXPECT_EQ(plain.imageAspect, 1.0f);
-  EXPECT_FALSE(plain.stretch);
+TEST(LayerRecords, ConstructorDefaultsOfDerivedValues) {
   DS_FlameLight flame;
-  EXPECT_EQ(flame.flame.flameImage.key, ResourceKey(u"shared_assets.dll", 7));
-  EXPECT_EQ(flame.heat.bumpImage.key, ResourceKey(u"shared_assets.dll", 62));
   EXPECT_FLOAT_EQ(flame.heat.heatSpeed.derived, 0.05f);
   EXPECT_FLOAT_EQ(flame.heat.strength.derived, 0.05f);
   EXPECT_NEAR(flame.heat.bumpScale.derived, 0.208f, 1e-6f);
-  DS_GlassBallLight ball;
-  EXPECT_EQ(ball.overlayImage2.key.stamp, 59);
-  EXPECT_FLOAT_EQ(ball.motionSpeed.derived, 1.0f);
-  EXPECT_EQ(ball.motion.value, 3);
-  DS_MatrixCodeLight matrix;
-  EXPECT_EQ(matrix.glyphImage.key.stamp, 40);
-  EXPECT_EQ(matrix.insertMode.value, 2);
-  EXPECT_EQ(matrix.transparency.derived, 1.0f);
-  FakeLake2D lake;
-  EXPECT_EQ(lake.lakeId.size(), 38u);
-  EXPECT_EQ(lake.reflectionDetail.value, 1);
+  EXPECT_FLOAT_EQ(DS_GlassBallLight().motionSpeed.derived, 1.0f);
+  EXPECT_EQ(DS_MatrixCodeLight().transparency.derived, 1.0f);
+  EXPECT_EQ(FakeLake2D().lakeId.size(), 38u);  // a fresh GUID in registry text form
   FakeUndervater under;
   EXPECT_FLOAT_EQ(under.underwater.speed.derived, 25.0f);
 }

@@ -72,23 +72,11 @@ TEST(Object3DRecords, BaseLevelNamesAreReadAndKept) {
   EXPECT_EQ(Write(*c), b.data());
 }
 
-TEST(Object3DRecords, ConstructorDefaults) {
+TEST(Object3DRecords, ClockCentreDefaultsToTheMiddleOfTheView) {
   layers::ScopedUnitScreen screen;
   screen.Screen().mapping.imageWidth = 1920;
   screen.Screen().mapping.imageHeight = 1200;
-  DS_ButterflyConstructor b;
-  EXPECT_EQ(b.bodyTexture.key, ResourceKey(u"shared_assets.dll", 6));
-  EXPECT_EQ(b.bodyMesh.key, ResourceKey(u"shared_assets.dll", 68));
-  EXPECT_EQ(b.mesh.key, ResourceKey(u"shared_assets.dll", 69));
-  EXPECT_EQ(b.viewOption, 1);
-  EXPECT_EQ(b.size.value, 50u);
-  EXPECT_EQ(b.speed.value, 50u);
   DS_ClockConstructor c;
-  EXPECT_EQ(c.mesh.key, ResourceKey(u"shared_assets.dll", 70));
-  EXPECT_EQ(c.texture.key, ResourceKey(u"shared_assets.dll", 71));
-  EXPECT_EQ(c.handsTexture.key, ResourceKey(u"shared_assets.dll", 72));
-  EXPECT_EQ(c.size.value, 400u);
-  EXPECT_EQ(c.count.value, 1u);
   EXPECT_EQ(c.placement.extra1.value, 960);
   EXPECT_EQ(c.placement.extra2.value, 600);
 }

@@ -15,6 +15,7 @@
 
 #include "document/archive.h"
 #include "document/byte_builder.h"
+#include "document/every_prefix.h"
 #include "document/field_io.h"
 #include "document/item.h"
 #include "document/registry.h"
@@ -31,14 +32,26 @@ inline std::vector<std::uint8_t> Write(DS_IOF_Item& item) {
   return archive.Take();
 }
 
-// Reads one polymorphic object of family F from bytes through the registry;
-// expects the whole sequence to be consumed.
-template <class F>
-std::unique_ptr<F> Read(const std::vector<std::uint8_t>& bytes, const ClassRegistry& registry) {
+// Reads one polymorphic object of the registry's family from bytes.
+template <class Family>
+std::unique_ptr<Family> ReadRecord(std::span<const std::uint8_t> bytes, const ClassRegistry<Family>& registry,
+                                   std::size_t* consumed = nullptr) {
   ResourceBuffer buffer(bytes);
   DS_IOF_R<ResourceBuffer> archive(&buffer);
-  std::unique_ptr<DS_IOF_Item> item = ReadObjectRecord(archive, registry);
-  EXPECT_EQ(buffer.cursor, bytes.size()) << "the record did not end where its bytes end";
+  FieldReader reader(archive);
+  std::unique_ptr<Family> object;
+  Object(reader, "", object, registry);
+  if (consumed != nullptr) *consumed = buffer.cursor;
+  return object;
+}
+
+// Reads one object of class F from bytes through the registry; expects the
+// whole sequence to be consumed.
+template <class F, class Family>
+std::unique_ptr<F> Read(const std::vector<std::uint8_t>& bytes, const ClassRegistry<Family>& registry) {
+  std::size_t consumed = 0;
+  std::unique_ptr<Family> item = ReadRecord(bytes, registry, &consumed);
+  EXPECT_EQ(consumed, bytes.size()) << "the record did not end where its bytes end";
   F* typed = dynamic_cast<F*>(item.get());
   EXPECT_NE(typed, nullptr) << "wrong class";
   if (typed == nullptr) return nullptr;
@@ -48,19 +61,9 @@ std::unique_ptr<F> Read(const std::vector<std::uint8_t>& bytes, const ClassRegis
 
 // Reading every proper prefix of a valid record fails with the code of a
 // missing document, never with anything else.
-inline void ExpectEveryPrefixFails(const std::vector<std::uint8_t>& bytes, const ClassRegistry& registry) {
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    std::vector<std::uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-    ResourceBuffer buffer(prefix);
-    DS_IOF_R<ResourceBuffer> archive(&buffer);
-    try {
-      ReadObjectRecord(archive, registry);
-      ADD_FAILURE() << "a prefix of " << n << " of " << bytes.size() << " bytes was read";
-      return;
-    } catch (const DocumentError& e) {
-      EXPECT_EQ(e.code(), core::kErrMissingMedia);
-    }
-  }
+template <class Family>
+void ExpectEveryPrefixFails(const std::vector<std::uint8_t>& bytes, const ClassRegistry<Family>& registry) {
+  ExpectEveryProperPrefixFails(bytes, [&](auto prefix) { ReadRecord(prefix, registry); });
 }
 
 // Compares bytes with the golden file tests/fixtures/records/<name>.bin.
@@ -81,8 +84,8 @@ inline std::vector<std::uint8_t> Fixture(const std::string& name, const std::vec
 
 // Writes the item, compares with its fixture, reads the fixture back as an
 // F and checks that writing the result gives the same bytes again.
-template <class F>
-std::unique_ptr<F> RoundTrip(const std::string& fixture, DS_IOF_Item& item, const ClassRegistry& registry) {
+template <class F, class Family>
+std::unique_ptr<F> RoundTrip(const std::string& fixture, DS_IOF_Item& item, const ClassRegistry<Family>& registry) {
   const std::vector<std::uint8_t> stored = Fixture(fixture, Write(item));
   std::unique_ptr<F> read = Read<F>(stored, registry);
   if (read) {

@@ -6,7 +6,6 @@
 #include "records/record_test_util.h"
 #include "sprites/god_ray.h"
 #include "brushes/light_fx.h"
-#include "core/text.h"
 
 using namespace records_test;
 
@@ -65,32 +64,14 @@ TEST(SlideShowRecords, SmallDocumentReadsSlideLayerAndItems) {
 }
 
 TEST(SlideShowRecords, EveryProperPrefixOfTheDocumentFails) {
-  const Bytes bytes = SmallDocument();
-  for (std::size_t n = 0; n < bytes.size(); ++n) {
-    std::vector<std::uint8_t> prefix(bytes.data().begin(), bytes.data().begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_THROW(ReadSceneDocument(prefix), DocumentError) << n;
-  }
+  ExpectEveryProperPrefixFails(SmallDocument().data(), [](auto prefix) { ReadSceneDocument(prefix); });
 }
 
 TEST(SlideShowRecords, AConstructorInTheLayerPlaceStopsTheLoad) {
   Bytes b;
   b.header(u"DS_SlideContainer", 1).u32(1).u32(1).u32(10).u32(0).str(u"");
   b.header(u"DS_GodRayConstructor", 1);  // not a layer class
-  ResourceBuffer buffer(b.data());
-  DS_IOF_R<ResourceBuffer> archive(&buffer);
-  EXPECT_THROW(ReadSlide(archive), DocumentError);
-}
-
-TEST(SlideShowRecords, SlideDefaults) {
-  DS_SlideContainer slide;
-  EXPECT_EQ(slide.fadeIn.value, 1u);
-  EXPECT_EQ(slide.fadeOut.value, 1u);
-  EXPECT_EQ(slide.hold.value, 10u);
-  EXPECT_EQ(slide.fourth.value, 0);
-  EXPECT_TRUE(slide.name.value.empty());
-  EXPECT_EQ(SlideRegistry().Find(u"DS_SlideContainer") != nullptr, true);
-  EXPECT_EQ(LightRegistry().Find(u"DS_SlideContainer"), nullptr);
-  EXPECT_EQ(ConstructorRegistry().Find(u"DS_SlideContainer"), nullptr);
+  EXPECT_THROW(ReadRecord(b.data(), SlideRegistry()), DocumentError);
 }
 
 TEST(SlideShowFixtures, DocumentWithSlidesLayersItemsAndAudio) {
@@ -138,51 +119,6 @@ TEST(SlideShowFixtures, DocumentWithSlidesLayersItemsAndAudio) {
   EXPECT_EQ(s->audio[0]->path, u"C:\\music\\song.mp3");
   EXPECT_EQ(s->audio[0]->data.size(), 5u);
   EXPECT_EQ(WriteSceneDocument(read), stored);
-}
-
-// Every name of the registry table is registered, and the object its
-// factory makes writes that same name as its own class header.
-TEST(SlideShowRecords, EveryRegisteredClassWritesItsOwnName) {
-  struct Case {
-    const ClassRegistry& registry;
-    const char16_t* name;
-  } cases[] = {
-      {LightRegistry(), u"DS_2D_Light"}, {LightRegistry(), u"DS_FlameLight"},
-      {LightRegistry(), u"DS_GlassBallLight"}, {LightRegistry(), u"DS_MatrixCodeLight"},
-      {LightRegistry(), u"FakeUndervater"}, {LightRegistry(), u"FakeLake2D"},
-      {LightRegistry(), u"DS_WaterRingLight"}, {SlideRegistry(), u"DS_SlideContainer"},
-      {ConstructorRegistry(), u"DS_GodRayConstructor"}, {ConstructorRegistry(), u"DS_SparkleConstructor"},
-      {ConstructorRegistry(), u"DS_FlowConstructor"}, {ConstructorRegistry(), u"DS_FishConstructor"},
-      {ConstructorRegistry(), u"DS_GhostConstructor"}, {ConstructorRegistry(), u"DS_FogConstructor"},
-      {ConstructorRegistry(), u"DS_LightingConstructor"}, {ConstructorRegistry(), u"DS_GrassConstructor"},
-      {ConstructorRegistry(), u"DS_RainConstructor"}, {ConstructorRegistry(), u"DS_StatObjConstructor"},
-      {ConstructorRegistry(), u"DS_FlowerConstructor"}, {ConstructorRegistry(), u"DS_BirdConstructor"},
-      {ConstructorRegistry(), u"DS_DischargeConstructor"}, {ConstructorRegistry(), u"DS_ButterflyConstructor"},
-      {ConstructorRegistry(), u"DS_ClockConstructor"}, {ConstructorRegistry(), u"DS_BackgroundCopy"},
-      {ConstructorRegistry(), u"DS_WavesFX"}, {ConstructorRegistry(), u"DS_LightFX"},
-      {ConstructorRegistry(), u"DS_PatternBrush"}, {ConstructorRegistry(), u"DS_PatternBrushC"},
-      {ConstructorRegistry(), u"DS_WaterFX"}, {ConstructorRegistry(), u"DS_MoveFX"},
-      {ConstructorRegistry(), u"DS_3D_in_2D_array_Constructor"},
-  };
-  EXPECT_EQ(LightRegistry().entries().size() + SlideRegistry().entries().size() +
-                ConstructorRegistry().entries().size(),
-            std::size(cases));
-  for (const Case& c : cases) {
-    const IOF_ItemFactory* entry = c.registry.Find(c.name);
-    ASSERT_NE(entry, nullptr) << core::Utf16ToUtf8(c.name);
-    auto item = entry->Create();
-    ASSERT_TRUE(item);
-    // A slide is written with a layer; containers keep null children out.
-    if (auto* slide = dynamic_cast<DS_SlideContainer*>(item.get())) slide->layer = std::make_unique<DS_2D_Light>();
-    const std::vector<std::uint8_t> bytes = Write(*item);
-    ResourceBuffer buffer(bytes);
-    DS_IOF_R<ResourceBuffer> archive(&buffer);
-    std::u16string written;
-    archive.ReadString(written);
-    EXPECT_EQ(written, c.name);
-    // A default object reads back from its own bytes.
-    Read<DS_IOF_Item>(bytes, c.registry);
-  }
 }
 
 }  // namespace

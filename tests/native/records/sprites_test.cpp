@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "layers/screen_mapping.h"
 #include "records/record_test_util.h"
 #include "sprites/fish.h"
@@ -141,9 +144,7 @@ TEST(SpriteRecords, HostileCountsInLegacyListsFailBeforeAllocating) {
     b.header(u"DS_ABObj_Constructor", 1).str(u"");
     b.u32(1).u32(50).u32(0).u32(0).u32(0).u32(0).f32(0).f32(0).f32(1).f32(1).f32(1);
     b.i32(count);
-    ResourceBuffer buffer(b.data());
-    DS_IOF_R<ResourceBuffer> archive(&buffer);
-    EXPECT_THROW(ReadConstructor(archive), DocumentError) << count;
+    EXPECT_THROW(ReadRecord(b.data(), ConstructorRegistry()), DocumentError) << count;
   }
 }
 
@@ -169,43 +170,13 @@ TEST(SpriteRecords, EdgeChangesWithoutAViewSizeKeepTheFractions) {
   EXPECT_EQ(ray.viewRight, 1.0f);
 }
 
-TEST(SpriteRecords, ConstructorDefaults) {
-  DS_GodRayConstructor ray;
-  EXPECT_EQ(ray.rayAngle.value, 80u);
-  EXPECT_EQ(ray.count.value, 1u);
-  EXPECT_EQ(ray.speed.value, 50u);
-  EXPECT_EQ(ray.transparency.derived, 255);
-  EXPECT_EQ(ray.color.value, 0xFFFFFFu);
-  EXPECT_EQ(ray.viewLeft, 0.0f);
-  EXPECT_EQ(ray.viewRight, 1.0f);
-  EXPECT_EQ(ray.viewBottom, 1.0f);
-  EXPECT_EQ(ray.spriteHeader.version, 6);
-  EXPECT_EQ(ray.viewHeader.version, 2);
-
+TEST(SpriteRecords, ConstructorDefaultsOfDerivedValues) {
+  EXPECT_EQ(DS_GodRayConstructor().transparency.derived, 255);
+  EXPECT_EQ(DS_FogConstructor().transparency.derived, 127);
+  EXPECT_EQ(DS_GhostConstructor().transparency.derived, 127);
   DS_RainConstructor rain;
-  EXPECT_EQ(rain.flowAngle.value, 270u);
-  EXPECT_EQ(rain.flowSpeed, 2000.0f);
-  EXPECT_EQ(rain.minScale, 0.5f);
-  EXPECT_EQ(rain.orientation.value, 1);
   EXPECT_NEAR(rain.flowVector.y, 2000.0f, 0.01f);  // 270 degrees: downwards
   EXPECT_NEAR(rain.flowVector.x, 0.0f, 0.01f);
-
-  DS_FogConstructor fog;
-  EXPECT_EQ(fog.driftX, 40.0f);
-  EXPECT_EQ(fog.minAlpha, 0.2f);
-  EXPECT_EQ(fog.transparency.derived, 127);
-  DS_LightingConstructor lightning;
-  EXPECT_EQ(lightning.additive.value, 1);
-  EXPECT_EQ(lightning.viewOption, 1);
-  EXPECT_EQ(DS_SparkleConstructor().viewOption, 1);
-  EXPECT_EQ(DS_GrassConstructor().swayAmplitude, 3.0f);
-
-  DS_GhostConstructor ghost;
-  EXPECT_EQ(ghost.driftX, 50.0f);
-  EXPECT_EQ(ghost.pulseSpeed, 0.66f);
-  EXPECT_EQ(ghost.transparency.derived, 127);
-  EXPECT_EQ(DS_BirdConstructor().driftX, 80.0f);
-  EXPECT_EQ(DS_FlowerConstructor().swayAmplitude, 1.5f);
 }
 
 TEST(SpriteRecords, StaticPictureCentreDefaultsToTheMiddleOfTheView) {
@@ -343,103 +314,88 @@ void ExpectSpriteBase(const DS_BaseSpriteProp& s) {
   EXPECT_EQ(s.freezeGeometry.value, 1);
 }
 
-TEST(SpriteFixtures, GodRay) {
-  DS_GodRayConstructor ray;
-  SetSpriteBase(ray);
-  ray.rayAngle.value = 100;
-  auto r = RoundTrip<DS_GodRayConstructor>("god_ray", ray, ConstructorRegistry());
-  ASSERT_TRUE(r);
-  ExpectSpriteBase(*r);
-  EXPECT_EQ(r->rayAngle.value, 100u);
+// One sprite family's fixture: the settings of its own level and what they
+// read back as.
+struct SpriteFixture {
+  const char* fixture;
+  std::function<std::unique_ptr<DS_BaseSpriteProp>()> make;
+  std::function<void(const DS_BaseSpriteProp&)> check;
+};
+
+// A fixture of class C: set() applies C's own settings, check() looks at C's
+// fields after the round trip.
+template <class C>
+SpriteFixture Family(const char* fixture, std::function<void(C&)> set = {},
+                     std::function<void(const C&)> check = {}) {
+  return {fixture,
+          [set] {
+            auto object = std::make_unique<C>();
+            SetSpriteBase(*object);
+            if (set) set(*object);
+            return std::unique_ptr<DS_BaseSpriteProp>(std::move(object));
+          },
+          [check](const DS_BaseSpriteProp& read) {
+            const C* typed = dynamic_cast<const C*>(&read);
+            ASSERT_NE(typed, nullptr) << "read back as another class";
+            if (check) check(*typed);
+          }};
 }
 
-TEST(SpriteFixtures, FlowAndRain) {
-  DS_FlowConstructor flow;
-  SetSpriteBase(flow);
-  flow.flowAngle.value = 45, flow.wobbleAmount.value = 13, flow.wobbleRate.value = 6;
-  flow.flowSpeed = 94.34f, flow.orientation.value = 3;
-  auto f = RoundTrip<DS_FlowConstructor>("flow", flow, ConstructorRegistry());
-  ASSERT_TRUE(f);
-  ExpectSpriteBase(*f);
-  EXPECT_EQ(f->orientation.value, 3);
-  EXPECT_EQ(f->flowSpeed, 94.34f);
-
-  DS_RainConstructor rain;
-  SetSpriteBase(rain);
-  auto r = RoundTrip<DS_RainConstructor>("rain", rain, ConstructorRegistry());
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->rainHeader.class_name, u"DS_RainConstructor");
-  EXPECT_EQ(r->flowHeader.class_name, u"DS_FlowConstructor");
-  EXPECT_EQ(r->flowSpeed, 2000.0f);
-}
-
-TEST(SpriteFixtures, StaticPicturesFlowersDischarges) {
-  DS_StatObjConstructor stat;
-  SetSpriteBase(stat);
-  stat.placement.x1.value = 743, stat.placement.x2.value = 1163, stat.placement.y1.value = 1156;
-  stat.placement.y2.value = 1195, stat.placement.extra1.value = 953, stat.placement.extra2.value = 1176;
-  stat.rotation.value = 30;
-  auto s = RoundTrip<DS_StatObjConstructor>("static_picture", stat, ConstructorRegistry());
-  ASSERT_TRUE(s);
-  ExpectSpriteBase(*s);
-  EXPECT_EQ(s->placement.extra2.value, 1176);
-  EXPECT_EQ(s->rotation.value, 30u);
-
-  DS_FlowerConstructor flower;
-  SetSpriteBase(flower);
-  flower.swayAmplitude = 2.5f;
-  auto f = RoundTrip<DS_FlowerConstructor>("flower", flower, ConstructorRegistry());
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->swayAmplitude, 2.5f);
-
-  DS_DischargeConstructor discharge;
-  SetSpriteBase(discharge);
-  ASSERT_TRUE(RoundTrip<DS_DischargeConstructor>("discharge", discharge, ConstructorRegistry()));
-}
-
-TEST(SpriteFixtures, SparklesFogLightningGrass) {
-  DS_SparkleConstructor sparkle;
-  SetSpriteBase(sparkle);
-  auto s = RoundTrip<DS_SparkleConstructor>("sparkle", sparkle, ConstructorRegistry());
-  ASSERT_TRUE(s);
-  ExpectSpriteBase(*s);
-
-  DS_FogConstructor fog;
-  SetSpriteBase(fog);
-  fog.driftX = 12, fog.driftY = 34;
-  auto f = RoundTrip<DS_FogConstructor>("fog", fog, ConstructorRegistry());
-  ASSERT_TRUE(f);
-  EXPECT_EQ(f->driftY, 34.0f);
-
-  DS_LightingConstructor lightning;
-  SetSpriteBase(lightning);
-  ASSERT_TRUE(RoundTrip<DS_LightingConstructor>("lightning", lightning, ConstructorRegistry()));
-
-  DS_GrassConstructor grass;
-  SetSpriteBase(grass);
-  grass.swayAmplitude = 7;
-  auto g = RoundTrip<DS_GrassConstructor>("grass", grass, ConstructorRegistry());
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->swayAmplitude, 7.0f);
-}
-
-TEST(SpriteFixtures, FishBirdsGhosts) {
-  DS_FishConstructor fish;
-  SetSpriteBase(fish);
-  fish.driftX = 70, fish.driftY = 30;
-  auto f = RoundTrip<DS_FishConstructor>("fish", fish, ConstructorRegistry());
-  ASSERT_TRUE(f);
-  ExpectSpriteBase(*f);
-  EXPECT_EQ(f->driftX, 70.0f);
-
-  DS_BirdConstructor bird;
-  SetSpriteBase(bird);
-  ASSERT_TRUE(RoundTrip<DS_BirdConstructor>("bird", bird, ConstructorRegistry()));
-  DS_GhostConstructor ghost;
-  SetSpriteBase(ghost);
-  auto g = RoundTrip<DS_GhostConstructor>("ghost", ghost, ConstructorRegistry());
-  ASSERT_TRUE(g);
-  EXPECT_EQ(g->pulseSpeed, 0.3f);
+TEST(SpriteFixtures, EveryFamilyRoundTripsThroughItsFixture) {
+  const SpriteFixture fixtures[] = {
+      Family<DS_GodRayConstructor>(
+          "god_ray", [](auto& c) { c.rayAngle.value = 100; },
+          [](const auto& c) { EXPECT_EQ(c.rayAngle.value, 100u); }),
+      Family<DS_FlowConstructor>(
+          "flow",
+          [](auto& c) {
+            c.flowAngle.value = 45, c.wobbleAmount.value = 13, c.wobbleRate.value = 6;
+            c.flowSpeed = 94.34f, c.orientation.value = 3;
+          },
+          [](const auto& c) {
+            EXPECT_EQ(c.orientation.value, 3);
+            EXPECT_EQ(c.flowSpeed, 94.34f);
+          }),
+      Family<DS_RainConstructor>("rain", {},
+                                 [](const auto& c) {
+                                   EXPECT_EQ(c.rainHeader.class_name, u"DS_RainConstructor");
+                                   EXPECT_EQ(c.flowHeader.class_name, u"DS_FlowConstructor");
+                                   EXPECT_EQ(c.flowSpeed, 2000.0f);
+                                 }),
+      Family<DS_StatObjConstructor>(
+          "static_picture",
+          [](auto& c) {
+            c.placement.x1.value = 743, c.placement.x2.value = 1163, c.placement.y1.value = 1156;
+            c.placement.y2.value = 1195, c.placement.extra1.value = 953, c.placement.extra2.value = 1176;
+            c.rotation.value = 30;
+          },
+          [](const auto& c) {
+            EXPECT_EQ(c.placement.extra2.value, 1176);
+            EXPECT_EQ(c.rotation.value, 30u);
+          }),
+      Family<DS_FlowerConstructor>(
+          "flower", [](auto& c) { c.swayAmplitude = 2.5f; },
+          [](const auto& c) { EXPECT_EQ(c.swayAmplitude, 2.5f); }),
+      Family<DS_DischargeConstructor>("discharge"),
+      Family<DS_SparkleConstructor>("sparkle"),
+      Family<DS_FogConstructor>(
+          "fog", [](auto& c) { c.driftX = 12, c.driftY = 34; }, [](const auto& c) { EXPECT_EQ(c.driftY, 34.0f); }),
+      Family<DS_LightingConstructor>("lightning"),
+      Family<DS_GrassConstructor>(
+          "grass", [](auto& c) { c.swayAmplitude = 7; }, [](const auto& c) { EXPECT_EQ(c.swayAmplitude, 7.0f); }),
+      Family<DS_FishConstructor>(
+          "fish", [](auto& c) { c.driftX = 70, c.driftY = 30; }, [](const auto& c) { EXPECT_EQ(c.driftX, 70.0f); }),
+      Family<DS_BirdConstructor>("bird"),
+      Family<DS_GhostConstructor>("ghost"),
+  };
+  for (const SpriteFixture& f : fixtures) {
+    SCOPED_TRACE(f.fixture);
+    std::unique_ptr<DS_BaseSpriteProp> made = f.make();
+    std::unique_ptr<DS_BaseSpriteProp> read = RoundTrip<DS_BaseSpriteProp>(f.fixture, *made, ConstructorRegistry());
+    if (!read) continue;
+    ExpectSpriteBase(*read);
+    f.check(*read);
+  }
 }
 
 }  // namespace

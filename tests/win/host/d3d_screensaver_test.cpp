@@ -1,6 +1,10 @@
 // The host's shell against Wine: adapters and modes from the real Direct3D 9,
 // device creation with the fallback to a smaller mode and its write-back to
-// the real registry, and the error texts of the string table.
+// the real registry, device failures that lead to the error box, the input
+// that ends a full-screen run, and the error texts of the string table.
+//
+// Every saver here starts from a command line of the test's own, never the
+// test program's (which may carry GoogleTest's switches).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -14,6 +18,13 @@ namespace {
 
 using host::RunMode;
 
+constexpr wchar_t kNoSwitch[] = L"glimmersaver.scr";  // the settings mode
+
+// Starts a saver as the process entry would, from the given command line.
+HRESULT StartSaver(host::CD3DScreensaver& saver, const wchar_t* command_line = kNoSwitch) {
+  return saver.StartWithCommandLine(GetModuleHandleW(nullptr), command_line);
+}
+
 // The application with hooks for the tests: a run mode set directly, a
 // registry path of the tests' own, and a mode check that refuses modes
 // larger than the desktop.
@@ -25,13 +36,30 @@ class TestSaver : public app::CZedudScreensaver {
     host::g_process_instance = GetModuleHandleW(nullptr);
     registry_path_ = kTestPath;
   }
+  ~TestSaver() override { CloseWindows(); }
+
   void OpenSaverWindows() { OpenWindowsFor(RunMode::Saver); }
-  void OpenWindowsFor(RunMode mode) {
+  void OpenWindowsFor(RunMode mode, HWND parent = nullptr) {
     run_mode_ = mode;
+    parent_window_ = parent;
     ASSERT_EQ(OpenWindows(), S_OK);
   }
+  // Closes the saver's windows and drops the quit message that closing a
+  // preview or test window posts, so that it cannot reach a later test.
+  void CloseWindows() {
+    for (const host::ScreenRecord& screen : screens())
+      if (screen.window && IsWindow(screen.window)) DestroyWindow(screen.window);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+  }
+
+  // The settings dialog is the application's; here it is only counted.
+  void ShowConfigDialog() override { ++config_dialogs; }
+
   HRESULT AcceptMode(IDirect3DDevice9* device) override {
     ++accept_mode_calls;
+    if (refuse_every_mode) return E_FAIL;
     IDirect3DSurface9* back_buffer = nullptr;
     D3DSURFACE_DESC desc{};
     if (SUCCEEDED(device->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back_buffer))) {
@@ -41,7 +69,33 @@ class TestSaver : public app::CZedudScreensaver {
     const auto& desktop = adapters()[0].record.desktop;
     return desc.Width <= desktop.width && desc.Height <= desktop.height ? S_OK : E_FAIL;
   }
+  HRESULT RecreateVolatileResources() override {
+    return refuse_volatile_resources ? E_FAIL : app::CZedudScreensaver::RecreateVolatileResources();
+  }
+  HRESULT AdvanceFrame() override {
+    if (++frames == error_at_frame) EnterErrorMode(core::kErrMissingMedia);
+    return S_OK;
+  }
+
   int accept_mode_calls = 0;
+  int config_dialogs = 0;
+  bool refuse_every_mode = false;
+  bool refuse_volatile_resources = false;
+  int frames = 0;
+  int error_at_frame = 0;  // 0: never
+};
+
+// A top-level window standing in for the display control panel's preview.
+class PreviewParent {
+ public:
+  PreviewParent()
+      : window_(CreateWindowW(L"STATIC", L"parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 240, 200,
+                              nullptr, nullptr, nullptr, nullptr)) {}
+  ~PreviewParent() { DestroyWindow(window_); }
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_;
 };
 
 // An application whose devices never qualify.
@@ -59,7 +113,7 @@ DWORD ReadDword(HKEY key, const wchar_t* name) {
 
 TEST(Adapters, CollectedFromDirect3D) {
   TestSaver saver;
-  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);  // no switch: the settings mode
+  ASSERT_EQ(StartSaver(saver), S_OK);
   ASSERT_FALSE(saver.error_mode()) << std::hex << saver.error_code();
   ASSERT_GE(saver.screens().size(), 1u);
   ASSERT_GE(saver.adapters().size(), 1u);
@@ -79,16 +133,17 @@ TEST(Adapters, CollectedFromDirect3D) {
   for (const host::ModeEntry& m : hal.modes) {
     EXPECT_GE(m.width, 640u);
     EXPECT_GE(m.height, 400u);
-    EXPECT_EQ(m.depth_format, host::fmt::kD16);  // the first of the order Wine supports
+    EXPECT_EQ(m.depth_format, gfx::Format::D16);  // the first of the order Wine supports
     EXPECT_NE(m.behavior, 0u);
   }
   EXPECT_EQ(saver.ChooseWindowAdapter(), 0);
   EXPECT_EQ(saver.Execute(), 0);
+  EXPECT_EQ(saver.config_dialogs, 1);
 }
 
 TEST(Adapters, DevicesTheApplicationRefusesLeaveNothingUsable) {
   PickySaver saver;
-  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+  ASSERT_EQ(StartSaver(saver), S_OK);
   EXPECT_TRUE(saver.error_mode());
   EXPECT_EQ(static_cast<core::HResult>(saver.error_code()), core::kErrNoCompatibleDevices);
   ASSERT_GE(saver.adapters().size(), 1u);
@@ -99,7 +154,7 @@ TEST(Adapters, DevicesTheApplicationRefusesLeaveNothingUsable) {
 
 TEST(Adapters, ApplicationNeedsBumpMappingAndV8U8) {
   TestSaver saver;
-  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+  ASSERT_EQ(StartSaver(saver), S_OK);
   ASSERT_FALSE(saver.adapters().empty());
   const D3DCAPS9 caps = saver.adapters()[0].caps[0];
   const auto format = static_cast<D3DFORMAT>(saver.adapters()[0].record.desktop.format);
@@ -114,7 +169,7 @@ TEST(Adapters, ApplicationNeedsBumpMappingAndV8U8) {
 TEST(FullScreenUnit, FallsBackToASmallerModeAndStoresIt) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\GlimmerTests");
   TestSaver saver;
-  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+  ASSERT_EQ(StartSaver(saver), S_OK);
   ASSERT_FALSE(saver.error_mode());
   // Ask for a mode larger than the desktop; the device refuses it, and the
   // next smaller mode, the desktop's, is used and written back.
@@ -142,7 +197,7 @@ TEST(FullScreenUnit, FallsBackToASmallerModeAndStoresIt) {
             ERROR_SUCCESS);
   EXPECT_EQ(ReadDword(key, L"Width"), desktop.width);
   EXPECT_EQ(ReadDword(key, L"Height"), desktop.height);
-  EXPECT_EQ(ReadDword(key, L"Format"), desktop.format);
+  EXPECT_EQ(ReadDword(key, L"Format"), static_cast<DWORD>(desktop.format));
   BYTE id[16] = {};
   DWORD size = sizeof(id), type = 0;
   EXPECT_EQ(RegQueryValueExW(key, L"Adapter ID", nullptr, &type, id, &size), ERROR_SUCCESS);
@@ -159,13 +214,15 @@ TEST(FullScreenUnit, FallsBackToASmallerModeAndStoresIt) {
 TEST(FullScreenUnit, NoWriteBackWithoutAFallback) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\GlimmerTests");
   TestSaver saver;
-  ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+  ASSERT_EQ(StartSaver(saver), S_OK);
   saver.OpenSaverWindows();
   saver.StartDevices();
   ASSERT_EQ(saver.units().size(), 1u);
   EXPECT_EQ(saver.accept_mode_calls, 1);
-  HKEY key;
-  EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\GlimmerTests\\Host\\Screen 1", 0, KEY_READ, &key),
+  // Reading the settings may create the screen's key, but no mode is written.
+  DWORD width = 0, size = sizeof(width);
+  EXPECT_NE(RegGetValueW(HKEY_CURRENT_USER, L"Software\\GlimmerTests\\Host\\Screen 1", L"Width",
+                         RRF_RT_REG_DWORD, nullptr, &width, &size),
             ERROR_SUCCESS);
   // A frame runs on the unit.
   saver.RunFrame();
@@ -177,7 +234,7 @@ TEST(Loop, AQuitFromElsewhereStillStopsTheDevices) {
   HWND window = nullptr;
   {
     TestSaver saver;
-    ASSERT_EQ(saver.Start(GetModuleHandleW(nullptr)), S_OK);
+    ASSERT_EQ(StartSaver(saver), S_OK);
     ASSERT_FALSE(saver.error_mode());
     saver.OpenWindowsFor(RunMode::Windowed);
     window = saver.main_window();
@@ -194,9 +251,173 @@ TEST(Loop, AQuitFromElsewhereStillStopsTheDevices) {
   DestroyWindow(window);
 }
 
+// Every way device creation can fail leads to error mode with its own code;
+// the next idle pass stops what was started and places the error box.
+TEST(DeviceFailures, EachLeadsToTheErrorBox) {
+  enum Knob { kRefuseModes, kNoWindowedType, kRefuseResources };
+  const struct {
+    const char* name;
+    RunMode mode;
+    Knob knob;
+    core::HResult code;
+  } cases[] = {
+      {"full screen, every mode refused", RunMode::Saver, kRefuseModes, core::kErrCreateDevice},
+      {"test window, no device for a window", RunMode::Windowed, kNoWindowedType, core::kErrCreateDevice},
+      {"preview, no device for a window", RunMode::Preview, kNoWindowedType, core::kErrNoPreview},
+      {"full screen, resources refused", RunMode::Saver, kRefuseResources, core::kErrDeviceResources},
+      {"test window, resources refused", RunMode::Windowed, kRefuseResources, core::kErrDeviceResources},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PreviewParent parent;
+    TestSaver saver;
+    ASSERT_EQ(StartSaver(saver), S_OK);
+    ASSERT_FALSE(saver.error_mode());
+    saver.OpenWindowsFor(c.mode, c.mode == RunMode::Preview ? parent.get() : nullptr);
+    switch (c.knob) {
+      case kRefuseModes: {
+        // One mode, the desktop's, so that the refusal cannot step down.
+        host::AdapterRecord& adapter = saver.adapters()[0].record;
+        auto& modes = adapter.device_types[0].modes;
+        std::erase_if(modes, [&](const host::ModeEntry& m) {
+          return m.width != adapter.desktop.width || m.height != adapter.desktop.height ||
+                 m.format != adapter.desktop.format;
+        });
+        ASSERT_EQ(modes.size(), 1u);
+        saver.refuse_every_mode = true;
+        break;
+      }
+      case kRefuseResources: saver.refuse_volatile_resources = true; break;
+      case kNoWindowedType:
+        for (host::Adapter& a : saver.adapters())
+          for (host::DeviceTypeRecord& t : a.record.device_types) t.windowed_capable = false;
+        break;
+    }
+    saver.StartDevices();
+    EXPECT_TRUE(saver.error_mode());
+    EXPECT_EQ(static_cast<core::HResult>(saver.error_code()), c.code);
+    // A unit whose resources failed keeps its device until the next idle
+    // pass; then nothing is left and the box is placed.
+    EXPECT_EQ(saver.units().size(), c.knob == kRefuseResources ? 1u : 0u);
+    saver.IdlePass();
+    EXPECT_TRUE(saver.units().empty());
+    EXPECT_EQ(saver.slot(0).device, nullptr);
+    ASSERT_FALSE(saver.screens().empty());
+    EXPECT_TRUE(saver.screens()[0].error_box.placed());
+  }
+}
+
+TEST(Loop, ErrorModeWhileRunningStopsTheDevicesAtTheNextIdlePass) {
+  TestSaver saver;
+  ASSERT_EQ(StartSaver(saver), S_OK);
+  saver.OpenSaverWindows();
+  saver.error_at_frame = 3;
+  saver.StartDevices();
+  ASSERT_EQ(saver.units().size(), 1u);
+  saver.IdlePass();
+  saver.IdlePass();
+  EXPECT_FALSE(saver.error_mode());
+  saver.IdlePass();  // the application enters error mode during this frame
+  EXPECT_TRUE(saver.error_mode());
+  EXPECT_EQ(saver.units().size(), 1u);
+  saver.IdlePass();
+  EXPECT_TRUE(saver.units().empty());
+  EXPECT_EQ(saver.slot(0).device, nullptr);
+  EXPECT_EQ(saver.current_device(), nullptr);
+  EXPECT_EQ(saver.frames, 3);  // no frame after the error
+  EXPECT_EQ(static_cast<core::HResult>(saver.error_code()), core::kErrMissingMedia);
+}
+
+// The per-screen choices, read from the registry at start, keep a screen's
+// device from being made.
+TEST(FullScreenUnit, LeaveBlackAndDisableHardwareReachTheDevices) {
+  const struct {
+    const char* name;
+    DWORD leave_black, disable_hardware;
+  } cases[] = {
+      {"neither", 0, 0},
+      {"leave black", 1, 0},
+      {"disable hardware", 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\GlimmerTests");
+    const wchar_t* key = L"Software\\GlimmerTests\\Host\\Screen 1";
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"Leave Black", REG_DWORD, &c.leave_black, sizeof(DWORD));
+    RegSetKeyValueW(HKEY_CURRENT_USER, key, L"Disable Hardware", REG_DWORD, &c.disable_hardware,
+                    sizeof(DWORD));
+    TestSaver saver;
+    ASSERT_EQ(StartSaver(saver), S_OK);
+    const host::AdapterRecord& adapter = saver.adapters()[0].record;
+    saver.OpenSaverWindows();
+    saver.StartDevices();
+    EXPECT_FALSE(saver.error_mode()) << std::hex << saver.error_code();
+    // Without hardware only a usable software device could serve the screen.
+    const bool served = !c.leave_black && (!c.disable_hardware || adapter.has_usable_software);
+    ASSERT_EQ(saver.units().size(), served ? 1u : 0u);
+    if (served) {
+      EXPECT_EQ(saver.units()[0].device_type, c.disable_hardware ? D3DDEVTYPE_SW : D3DDEVTYPE_HAL);
+    }
+    saver.StopDevices();
+  }
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\GlimmerTests");
+}
+
+// The messages that end a full-screen run, and one that must not.
+TEST(Input, DeactivationAndTheMiddleButtonEndTheFullScreenRun) {
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM wparam;
+    bool ends;
+  } cases[] = {
+      {"deactivation", WM_ACTIVATEAPP, FALSE, true},
+      {"middle button", WM_MBUTTONDOWN, MK_MBUTTON, true},
+      {"activation", WM_ACTIVATEAPP, TRUE, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSaver saver;
+    ASSERT_EQ(StartSaver(saver), S_OK);
+    saver.OpenSaverWindows();
+    saver.StartDevices();
+    ASSERT_EQ(saver.units().size(), 1u);
+    SendMessageW(saver.main_window(), c.message, c.wparam, 0);
+    MSG msg;
+    EXPECT_EQ(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, c.ends);
+    EXPECT_EQ(saver.units().empty(), c.ends);
+    saver.StopDevices();
+  }
+}
+
+TEST(Input, TheCursorIsHiddenOverTheFullScreenWindowOnly) {
+  for (RunMode mode : {RunMode::Saver, RunMode::Windowed}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    TestSaver saver;
+    ASSERT_EQ(StartSaver(saver), S_OK);
+    saver.OpenWindowsFor(mode);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    const HWND w = saver.main_window();
+    SendMessageW(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(GetCursor() == nullptr, mode == RunMode::Saver);
+  }
+}
+
+TEST(ErrorMode, TheLatestCodeIsTheOneShown) {
+  // The preview window cannot open without a parent (E_FAIL), and then no
+  // adapter qualifies: the message names the adapters.
+  PickySaver saver;
+  ASSERT_EQ(StartSaver(saver, L"glimmersaver.scr /p 0"), S_OK);
+  EXPECT_TRUE(saver.error_mode());
+  EXPECT_EQ(static_cast<core::HResult>(saver.error_code()), core::kErrNoCompatibleDevices);
+  wchar_t text[400];
+  saver.ErrorText(saver.error_code(), text, 400);
+  EXPECT_EQ(std::wstring(text), L"Could not find any compatible Direct3D devices.");
+}
+
 TEST(ErrorText, OwnTextsAndTheGenericOne) {
   TestSaver saver;
-  saver.Start(GetModuleHandleW(nullptr));
+  StartSaver(saver);
   const struct {
     HRESULT code;
     bool own;

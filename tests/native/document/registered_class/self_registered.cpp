@@ -1,16 +1,19 @@
 // A stored class that only registers itself; no symbol of this file is used.
 
-#include "document/registry.h"
+#include "../stand_in_classes.h"
 
 namespace {
 
-class TestSelfRegisteredConstructor : public DS_IOF_Item {
+class TestSelfRegisteredConstructor : public StandInObjConstructor {
  public:
-  void Transfer(FieldIO& io) override { Header(io, header_); }
+  void Transfer(FieldIO& io) override {
+    Header(io, header_);
+    StandInObjConstructor::Transfer(io);
+  }
   ClassHeader header_{u"TestSelfRegisteredConstructor", 1};
 };
 
-const bool registered = Register(ConstructorRegistry(), u"TestSelfRegisteredConstructor",
-                                 IOF_Virtual_ReaderT<TestSelfRegisteredConstructor>::entry);
+const bool registered =
+    StandInConstructors().Register<TestSelfRegisteredConstructor>(u"TestSelfRegisteredConstructor");
 
 }  // namespace

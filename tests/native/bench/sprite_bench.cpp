@@ -1,0 +1,106 @@
+// One frame of sprite swarms: Move (every sprite moved by its family, the
+// quads written in one vertex-buffer lock) for 10,000 sprites of one family,
+// and for the demo scene's families together. Reports time per frame and
+// allocations per frame (none expected once the swarm is built).
+// Run: build/native/tests/native/bench/sprite_bench
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#include "alloc_counter.h"
+#include "quiet_device.h"
+#include "gfx/current_device.h"
+#include "layers/screen_mapping.h"
+#include "sprites/flow.h"
+#include "sprites/god_ray.h"
+#include "sprites/sprite_array.h"
+
+namespace {
+
+struct Scene {
+  Scene() {
+    screen.Screen().mapping.imageWidth = 1920;
+    screen.Screen().mapping.imageHeight = 1200;
+    gfx::SetCurrentDevice(device.Get());
+  }
+  ~Scene() {
+    objects.clear();
+    gfx::SetCurrentDevice(nullptr);
+  }
+
+  // Frames of 30 ms; reports time and allocations per frame.
+  void Run(benchmark::State& state) {
+    float t = 0;
+    for (int i = 0; i < 10; ++i) MoveAll(t += 0.03f);
+    std::size_t most = 0;
+    for (auto _ : state) {
+      allocations = 0;
+      counting = true;
+      MoveAll(t += 0.03f);
+      counting = false;
+      if (allocations > most) most = allocations;
+    }
+    state.counters["allocations_per_frame"] = static_cast<double>(most);
+  }
+
+  void MoveAll(float t) {
+    for (auto& object : objects) object->Move(t);
+  }
+
+  gfx::Ref<bench::QuietDevice> device{gfx::MakeRef<bench::QuietDevice>(1920, 1080)};
+  layers::ScopedUnitScreen screen;
+  std::vector<std::unique_ptr<DS_SpriteArrayObj>> objects;
+};
+
+std::unique_ptr<DS_GodRayConstructor> GodRays(std::uint32_t count, std::uint32_t size) {
+  auto ray = std::make_unique<DS_GodRayConstructor>();
+  ray->count.value = count;
+  ray->size.value = size;
+  ray->pulseSpeed = 1;
+  ray->transparency.SetValue(68);
+  return ray;
+}
+
+std::unique_ptr<DS_FlowConstructor> Dust(std::uint32_t count) {
+  auto flow = std::make_unique<DS_FlowConstructor>();
+  flow->count.value = count;
+  flow->size.value = 12;
+  flow->minScale = 0.5f;
+  flow->flowSpeed = 94.34f;
+  flow->flowAngle.SetValue(270);
+  flow->wobbleAmount.SetValue(13);
+  flow->wobbleRate.SetValue(6);
+  return flow;
+}
+
+void BM_GodRays10000(benchmark::State& state) {
+  Scene scene;
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(GodRays(10000, 40)));
+  scene.Run(state);
+}
+BENCHMARK(BM_GodRays10000)->Unit(benchmark::kMicrosecond);
+
+void BM_Flow10000(benchmark::State& state) {
+  Scene scene;
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(Dust(10000)));
+  scene.Run(state);
+}
+BENCHMARK(BM_Flow10000)->Unit(benchmark::kMicrosecond);
+
+// The demo scene's sprite families: two sets of god rays and two dust
+// flows.
+void BM_DemoFamilies(benchmark::State& state) {
+  Scene scene;
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(GodRays(10, 40)));
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(GodRays(10, 160)));
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(Dust(150)));
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(Dust(150)));
+  scene.Run(state);
+}
+BENCHMARK(BM_DemoFamilies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
