@@ -3,31 +3,78 @@
 #include <exception>
 
 #include "document/scene_document.h"
+#include "gfx/current_device.h"
 
 namespace app {
 
+namespace {
+
+// The first preparation of a slot: its own copy of the document, every slide
+// made ready for the current device, the audio files written out, the
+// stretch setting given to every slide. Throws when the document is missing
+// or malformed; the slot is filled only when everything succeeded.
+void LoadSlot(SceneSlot& slot, const SlotServices& services) {
+  SceneDocument document = LoadSceneDocument(services.document());
+  auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
+  if (!show) throw DocumentError(0, "the root is not a slide show");
+  for (auto& slide : show->slides)
+    if (slide) slide->PrepareSlide();
+  AudioList& audio = show->audio;
+  for (std::size_t i = 0; i < audio.size(); ++i)
+    if (audio[i]) ExtractAudioFile(*audio[i], i, services.temp_files);
+  show->SetStretchAll(services.stretch ? services.stretch() : true);
+
+  document.root.release();
+  slot.slide_show.reset(show);
+  slot.resources = std::move(document.resources);
+  slot.play_position = 0;
+}
+
+}  // namespace
+
+void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height) {
+  gfx::SetCurrentDevice(slot.device.Get());
+  if (slot.resources) CurrentResourceManager() = slot.resources.get();
+  slot.screen.backBufferWidth = back_buffer_width;
+  slot.screen.backBufferHeight = back_buffer_height;
+  layers::SetCurrentUnitScreen(&slot.screen);
+}
+
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
   if (slot.slide_show) {
+    slot.slide_show->RecreateVolatileResources();
+    // The graph went with the volatile resources; without it the music
+    // would stay silent for the rest of the run.
     services.music.RestoreAudioGraph();
   } else {
     try {
-      SceneDocument document = LoadSceneDocument(services.document());
-      auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
-      if (!show) return core::kErrMissingMedia;
-      document.root.release();
-      slot.resources = std::move(document.resources);
-      slot.slide_show.reset(show);
+      LoadSlot(slot, services);
     } catch (const std::exception&) {
       // A malformed document, or one that claims more than memory holds.
       return core::kErrMissingMedia;
     }
-    AudioList& audio = slot.slide_show->audio;
-    for (std::size_t i = 0; i < audio.size(); ++i)
-      if (audio[i]) ExtractAudioFile(*audio[i], i, services.temp_files);
-    slot.play_position = 0;
   }
   services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
   return core::kOk;
+}
+
+void DrawSceneSlot(SceneSlot& slot, float time) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device) return;
+  if (slot.slide_show) slot.slide_show->Move(time);
+  if (core::Succeeded(device->BeginScene())) {
+    if (slot.slide_show)
+      slot.slide_show->Draw();
+    else
+      device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
+  }
+  device->EndScene();
+}
+
+void ReleaseSceneSlot(SceneSlot& slot, BackgroundMusic& music) {
+  music.StopAudio();
+  music.ReleaseAudioGraph();
+  if (slot.slide_show) slot.slide_show->ReleaseVolatileResources();
 }
 
 void OnSlotMediaEvent(SceneSlot& slot, BackgroundMusic& music, long event_code) {

@@ -16,6 +16,7 @@
 #include "document/resource_manager.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
+#include "layers/screen_mapping.h"
 #include "layers/slide_show.h"
 
 namespace app {
@@ -24,6 +25,9 @@ struct SceneSlot {
   // The unit's Direct3D device as the scene code sees it; set while the
   // unit's device exists.
   gfx::Ref<gfx::Device> device;
+  // Where the unit's picture lies and the matrices its objects draw with;
+  // every unit has its own, so screens of different sizes keep apart.
+  layers::UnitScreen screen;
   // Null until the unit's first preparation; kept for the rest of the run.
   // The slide show goes before the resource manager its media came from.
   std::unique_ptr<DS_DocResManager> resources;
@@ -41,16 +45,36 @@ struct SlotServices {
   std::function<std::span<const std::uint8_t>()> document;
   platform::TempFiles& temp_files;
   BackgroundMusic& music;
+  // Whether the background picture is stretched over the screen (read once
+  // per process by its owner); null: stretched.
+  std::function<bool()> stretch;
 };
+
+// Makes the slot the one every drawing operation uses: its device, its
+// resource manager (once loaded) and its screen, whose back buffer is
+// width x height.
+void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height);
 
 // Makes the slot's scene ready for its unit's device, which is the current
 // one. The first time the slot loads its own copy of the document (its
-// resource manager becomes the current one), writes the audio files where
-// the player can open them and starts at the first entry of the play list;
-// later (after a device reset) the music graph comes back. Either way the
-// play list then steps to its next file. A document that is missing or
-// cannot be read leaves the slot empty and answers kErrMissingMedia.
+// resource manager becomes the current one), prepares every slide (device
+// resources, runtime objects), writes the audio files where the player can
+// open them, gives every slide the stretch setting and starts at the first
+// entry of the play list. Later (after a device reset) the current slide's
+// volatile resources and the music graph come back. Either way the play
+// list then steps to its next file. A document that is missing or cannot be
+// read or prepared leaves the slot empty and answers kErrMissingMedia.
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
+
+// One frame of the slot's unit: the slide show moves to the host time and,
+// inside a scene of the current device, draws. The back buffer is not
+// cleared: the slide's layer covers all of it. A slot without a scene draws
+// black.
+void DrawSceneSlot(SceneSlot& slot, float time);
+
+// Before the unit's device is reset or goes: the music stops and its graph
+// is released, and every slide lets go of its volatile resources.
+void ReleaseSceneSlot(SceneSlot& slot, BackgroundMusic& music);
 
 // A graph event while the slot is current: a file played to its end starts
 // the next one of the slot's play list.

@@ -24,8 +24,8 @@ def _env(dll_overrides=None):
 class Saver:
     """One run of glimmersaver.scr with the given switches."""
 
-    def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR):
-        env = _env(dll_overrides)
+    def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR, env=None):
+        env = dict(env) if env else _env(dll_overrides)
         if frame_log:
             # The saver writes its frame rate to this file once a second.
             env["GLIMMER_FRAME_LOG"] = "Z:" + os.path.abspath(frame_log).replace("/", "\\")
@@ -84,12 +84,17 @@ def window_geometry(window):
 
 
 class Screenshot:
-    """The whole screen as RGB pixels."""
+    """The whole screen as RGB pixels; or, given a picture file and a size,
+    that picture scaled to the size (to compare a screenshot with)."""
 
-    def __init__(self):
-        xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
-        ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True,
-                             check=True).stdout
+    def __init__(self, picture=None, size=None):
+        if picture is None:
+            xwd = subprocess.run(["xwd", "-root", "-silent"], capture_output=True, check=True).stdout
+            ppm = subprocess.run(["convert", "xwd:-", "ppm:-"], input=xwd, capture_output=True,
+                                 check=True).stdout
+        else:
+            ppm = subprocess.run(["convert", picture, "-resize", "%dx%d!" % size, "ppm:-"],
+                                 capture_output=True, check=True).stdout
         # Binary PPM: "P6", width, height, maxval (comments start with #),
         # one white-space byte, then the pixels.
         fields, pos = [], 0

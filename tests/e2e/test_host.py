@@ -33,9 +33,6 @@ class FullScreen(unittest.TestCase):
             w = windows[0]
             self.assertEqual((w["x"], w["y"], w["client"]), (0, 0, SCREEN))
             self.assertEqual((w["topmost"], w["caption"]), (1, 0))
-            shot = Screenshot()
-            for x, y in ((5, 5), (960, 540), (1910, 1070)):
-                self.assertEqual(shot.pixel(x, y), BLACK)
 
     def test_a_key_or_a_click_ends_within_a_second(self):
         for name, action in (("key", lambda: press_key("a")), ("click", lambda: click(1)),
@@ -80,8 +77,8 @@ class TestWindow(unittest.TestCase):
             started(saver)
             w = win32_windows()[0]
             self.assertEqual((w["caption"], w["topmost"], w["client"]), (1, 0, (600, 400)))
-            # The window is drawn once its device has started: black inside.
-            self.assertTrue(wait_until(lambda: Screenshot().pixel(w["x"] + 300, w["y"] + 200) == BLACK, 10))
+            # The window shows the scene once its device has started.
+            self.assertTrue(wait_until(lambda: Screenshot().pixel(w["x"] + 300, w["y"] + 50) != BLACK, 10))
             move_mouse(w["x"] + 300, w["y"] + 200)
             press_key("a")
             click(1)

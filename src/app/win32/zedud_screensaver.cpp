@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "gfx/current_device.h"
 #include "gfx/d3d9/d3d9_device.h"
+#include "platform/module_resources.h"
 #include "platform/win32/directshow_audio_player.h"
 #include "resource_ids.h"
 
@@ -25,10 +26,16 @@ CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) 
 
 CZedudScreensaver::~CZedudScreensaver() = default;
 
+void CZedudScreensaver::DestroySlots() {
+  layers::SetCurrentUnitScreen(nullptr);
+  gfx::SetCurrentDevice(nullptr);
+  slots_.reset();
+}
+
 void CZedudScreensaver::SelectDevice(std::size_t unit_index) {
   if (unit_index >= kSceneSlotCount) return;
   current_slot_ = unit_index;
-  gfx::SetCurrentDevice((*slots_)[current_slot_].device.Get());
+  SelectSceneSlot((*slots_)[current_slot_], back_buffer_desc_.Width, back_buffer_desc_.Height);
 }
 
 HRESULT CZedudScreensaver::CreateDeviceResources() {
@@ -56,19 +63,26 @@ HRESULT CZedudScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT a
              : E_FAIL;
 }
 
+HRESULT CZedudScreensaver::RecreateVolatileResources() {
+  const SlotServices services{
+      [] {
+        platform::ModuleResources* resources = platform::CurrentModuleResources();
+        return resources ? resources->ProgramResource(platform::kDdsResource, IDR_SCENE_DOCUMENT)
+                         : std::span<const std::uint8_t>();
+      },
+      temp_files_, music_, [this] { return StretchSetting(); }};
+  const core::HResult hr = PrepareSceneSlot((*slots_)[current_slot_], services);
+  if (core::Failed(hr)) EnterErrorMode(static_cast<HRESULT>(hr));
+  return S_OK;
+}
+
 HRESULT CZedudScreensaver::DrawFrame() {
-  gfx::Device* device = gfx::CurrentDevice();
-  if (!device) return S_OK;
-  if (core::Succeeded(device->BeginScene())) {
-    device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
-    device->EndScene();
-  }
+  DrawSceneSlot((*slots_)[current_slot_], time());
   return S_OK;
 }
 
 HRESULT CZedudScreensaver::ReleaseVolatileResources() {
-  music_.StopAudio();
-  music_.ReleaseAudioGraph();
+  ReleaseSceneSlot((*slots_)[current_slot_], music_);
   return S_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "app/scene_slot.h"
 #include "host/win32/d3d_screensaver.h"
 #include "platform/audio_player.h"
+#include "platform/win32/win32_temp_files.h"
 #include "platform/win32/process_browser.h"
 
 namespace app {
@@ -25,9 +26,14 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   // The selected unit's device becomes its slot's drawing device.
   HRESULT CreateDeviceResources() override;
   HRESULT DestroyDeviceResources() override;
-  // Until the scene slots draw, every unit's frame is a black back buffer.
+  // Prepares the current unit's scene slot: the first time it loads the
+  // program's scene document; a document that is missing or cannot be read
+  // puts every window into error mode. Always succeeds.
+  HRESULT RecreateVolatileResources() override;
+  // The current slot's slide show moves to the host time and draws.
   HRESULT DrawFrame() override;
-  // Music stops and its graph goes with the device's volatile resources.
+  // Music stops and its graph goes with the device's volatile resources,
+  // and so do the slides' (the graph comes back with them).
   HRESULT ReleaseVolatileResources() override;
   // A file played to its end starts the next one of the current slot.
   void OnMediaEvent(long event_code) override;
@@ -40,7 +46,7 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   SceneSlot& slot(std::size_t index) { return (*slots_)[index]; }
 
   // Destroys the scene slots (the process entry does this before it returns).
-  void DestroySlots() { slots_.reset(); }
+  void DestroySlots();
 
   // The settings dialog (the configure mode) and the sound settings dialog.
   void ShowConfigDialog() override;
@@ -67,6 +73,7 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   SoundSettings sound_dialog_values_;  // the sound dialog's copy
   std::unique_ptr<SceneSlots> slots_;
   std::size_t current_slot_ = 0;
+  platform::Win32TempFiles temp_files_;
   std::unique_ptr<platform::AudioPlayer> audio_player_;  // full-screen and test runs only
   BackgroundMusic music_{[this](const SoundSettings& s) { return app_settings().ReadSoundSettings(s); }};
 };

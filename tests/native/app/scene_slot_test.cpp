@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "document/scene_document.h"
+#include "gfx/current_device.h"
+#include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_temp_files.h"
 #include "platform/memory/recording_audio_player.h"
+#include "sprites/god_ray.h"
 
 namespace app {
 namespace {
@@ -21,9 +25,16 @@ struct AudioEntry {
   std::vector<std::uint8_t> bytes;
 };
 
+// A document of two slides (the first with a god-ray constructor) and the
+// given audio entries.
 std::vector<std::uint8_t> DocumentWith(const std::vector<AudioEntry>& entries) {
   SceneDocument document;
   auto show = std::make_unique<DS_SlideShow_Light>();
+  for (int i = 0; i < 2; ++i) {
+    show->slides.push_back(std::make_unique<DS_SlideContainer>());
+    show->slides.back()->layer = std::make_unique<DS_2D_Light>();
+  }
+  show->slides[0]->constructors.push_back(std::make_unique<DS_GodRayConstructor>());
   for (const AudioEntry& e : entries) {
     show->audio.push_back(std::make_unique<DS_AudioFile>());
     show->audio.back()->data.file_name = e.stored_name;
@@ -34,42 +45,78 @@ std::vector<std::uint8_t> DocumentWith(const std::vector<AudioEntry>& entries) {
   return WriteSceneDocument(document);
 }
 
+std::size_t CountLines(const std::vector<std::string>& log, const std::string& start) {
+  return std::count_if(log.begin(), log.end(), [&](const std::string& l) { return l.starts_with(start); });
+}
+
 // Slots prepared against one document, one temporary folder and one player,
-// as the program's device units are.
+// as the program's device units are; each slot gets its own recording
+// device when it is selected.
 struct SlotFixture : ::testing::Test {
   std::vector<std::uint8_t> document =
       DocumentWith({{u"C:\\Authoring\\first.wav", {1, 2, 3}}, {u"C:\\Authoring\\second.wav", {4, 5}}});
   platform::MemoryTempFiles files;
   platform::RecordingAudioPlayer player;
   BackgroundMusic music{nullptr};
-  SlotServices services{[this] { return std::span<const std::uint8_t>(document); }, files, music};
+  bool stretch = true;
+  SlotServices services{[this] { return std::span<const std::uint8_t>(document); }, files, music,
+                        [this] { return stretch; }};
   SceneSlots slots;
+
+  // What the host does before it prepares or draws a unit.
+  gfx::RecordingDevice& Select(SceneSlot& slot, std::uint32_t width = 640, std::uint32_t height = 480) {
+    if (!slot.device) slot.device = gfx::MakeRef<gfx::RecordingDevice>(width, height);
+    SelectSceneSlot(slot, width, height);
+    return static_cast<gfx::RecordingDevice&>(*slot.device);
+  }
 
   void SetUp() override {
     player.playable = {kTemp + u"first.wav", kTemp + u"second.wav"};
     music.StartAudioGraph(player);
     player.calls.clear();
   }
-  void TearDown() override { CurrentResourceManager() = nullptr; }
+  void TearDown() override {
+    CurrentResourceManager() = nullptr;
+    gfx::SetCurrentDevice(nullptr);
+    layers::SetCurrentUnitScreen(nullptr);
+  }
 };
 
-TEST_F(SlotFixture, FirstPreparationLoadsWritesTheAudioAndPlaysTheFirstFile) {
-  ASSERT_EQ(PrepareSceneSlot(slots[0], services), core::kOk);
-  SceneSlot& slot = slots[0];
-  ASSERT_TRUE(slot.slide_show);
-  ASSERT_TRUE(slot.resources);
-  EXPECT_EQ(CurrentResourceManager(), slot.resources.get());
-  EXPECT_EQ(files.files[kTemp + u"first.wav"], (std::vector<std::uint8_t>{1, 2, 3}));
-  EXPECT_EQ(files.files[kTemp + u"second.wav"], (std::vector<std::uint8_t>{4, 5}));
-  EXPECT_EQ(slot.slide_show->audio[0]->data.size(), 0u);
-  EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0"}));
-  EXPECT_EQ(slot.play_position, 1u);
+TEST_F(SlotFixture, FirstPreparationLoadsPreparesEverySlideAndPlaysTheFirstFile) {
+  for (const bool stretched : {true, false}) {
+    SCOPED_TRACE(stretched ? "stretched" : "fitted");
+    stretch = stretched;
+    player.calls.clear();
+    SceneSlot slot;
+    Select(slot);
+    ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
+    ASSERT_TRUE(slot.slide_show);
+    ASSERT_TRUE(slot.resources);
+    EXPECT_EQ(CurrentResourceManager(), slot.resources.get());
+    // Every slide has its runtime objects, and its constructors are gone.
+    const auto& slides = slot.slide_show->slides;
+    ASSERT_EQ(slides.size(), 2u);
+    EXPECT_EQ(slides[0]->objects.size(), 1u);
+    EXPECT_TRUE(slides[0]->constructors.empty());
+    for (const auto& slide : slides) EXPECT_EQ(slide->layer->stretch, stretched);
+    // The audio went to the temporary folder and the list starts.
+    EXPECT_EQ(files.files[kTemp + u"first.wav"], (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(files.files[kTemp + u"second.wav"], (std::vector<std::uint8_t>{4, 5}));
+    EXPECT_EQ(slot.slide_show->audio[0]->data.size(), 0u);
+    EXPECT_EQ(slot.slide_show->audio[0]->data.file_name, kTemp + u"first.wav");
+    EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0"}));
+    EXPECT_EQ(slot.play_position, 1u);
+  }
 }
 
-TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheMusicBack) {
+TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheSlidesAndTheMusicBack) {
   SceneSlot& slot = slots[0];
+  gfx::RecordingDevice& device = Select(slot);
   PrepareSceneSlot(slot, services);
+  DrawSceneSlot(slot, 0.0f);
   DS_SlideShow_Light* show = slot.slide_show.get();
+  const std::string targets = "CreateTexture(640, 480, 1, RenderTarget";
+  EXPECT_EQ(CountLines(device.Log(), targets), 2u);
 
   player.calls.clear();
   OnSlotMediaEvent(slot, music, 2);  // not a completion
@@ -77,18 +124,23 @@ TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheMusicBack) {
   OnSlotMediaEvent(slot, music, platform::kAudioComplete);
   EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\second.wav", "volume 0", "play C:\\Temp\\first.wav", "volume 0"}));
 
-  // A device reset: the graph goes with the volatile resources and comes
-  // back with them; the same slide show plays on with the next file.
-  music.StopAudio();
-  music.ReleaseAudioGraph();
+  // A device reset: the music and the slides' volatile resources go and come
+  // back; the same slide show plays on with the next file, heard.
   player.calls.clear();
+  ReleaseSceneSlot(slot, music);
+  EXPECT_FALSE(show->currentSlide->layer->BackgroundCopyTexture());
+  device.ClearLog();
   ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
   EXPECT_EQ(slot.slide_show.get(), show);
-  EXPECT_EQ(player.calls, (Calls{"start", "play C:\\Temp\\second.wav", "volume 0"}));
+  EXPECT_EQ(CountLines(device.Log(), targets), 2u);
+  EXPECT_EQ(player.calls, (Calls{"stop", "release", "start", "play C:\\Temp\\second.wav", "volume 0"}));
+  EXPECT_EQ(player.playing, kTemp + u"second.wav");
 }
 
 TEST_F(SlotFixture, EachSlotLoadsItsOwnCopyAndStepsItsOwnList) {
+  Select(slots[0]);
   PrepareSceneSlot(slots[0], services);
+  Select(slots[1]);
   PrepareSceneSlot(slots[1], services);
   EXPECT_NE(slots[0].slide_show.get(), slots[1].slide_show.get());
   EXPECT_NE(slots[0].resources.get(), slots[1].resources.get());
@@ -99,9 +151,59 @@ TEST_F(SlotFixture, EachSlotLoadsItsOwnCopyAndStepsItsOwnList) {
   EXPECT_EQ(slots[1].play_position, 1u);
 }
 
+TEST_F(SlotFixture, SelectingASlotSwitchesDeviceResourcesAndScreen) {
+  // Two screens of different sizes, each drawing its own first frame.
+  gfx::RecordingDevice& small = Select(slots[0], 800, 600);
+  PrepareSceneSlot(slots[0], services);
+  gfx::RecordingDevice& large = Select(slots[1], 1920, 1080);
+  PrepareSceneSlot(slots[1], services);
+  for (std::size_t i : {0u, 1u}) {
+    SelectSceneSlot(slots[i], slots[i].screen.backBufferWidth, slots[i].screen.backBufferHeight);
+    DrawSceneSlot(slots[i], 0.5f);
+  }
+  for (std::size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    SelectSceneSlot(slots[i], i == 0 ? 800 : 1920, i == 0 ? 600 : 1080);
+    EXPECT_EQ(gfx::CurrentDevice(), slots[i].device.Get());
+    EXPECT_EQ(CurrentResourceManager(), slots[i].resources.get());
+    EXPECT_EQ(&layers::CurrentUnitScreen(), &slots[i].screen);
+  }
+  // Each slide was laid out for its own back buffer.
+  EXPECT_EQ(slots[0].slide_show->slides[0]->layer->layoutWidth, 800);
+  EXPECT_EQ(slots[1].slide_show->slides[0]->layer->layoutWidth, 1920);
+  EXPECT_FLOAT_EQ(slots[1].screen.mapping.scaleY, 1.0f);
+  EXPECT_EQ(CountLines(small.Log(), "BeginScene"), 1u);
+  EXPECT_EQ(CountLines(large.Log(), "BeginScene"), 1u);
+}
+
+TEST_F(SlotFixture, AFrameMovesAndDrawsInsideOneScene) {
+  SceneSlot& slot = slots[0];
+  gfx::RecordingDevice& device = Select(slot);
+  PrepareSceneSlot(slot, services);
+  device.ClearLog();
+  DrawSceneSlot(slot, 0.0f);
+  // The show moves first (its buffers are filled), then draws in the scene.
+  const auto& log = device.Log();
+  const auto begin = std::find(log.begin(), log.end(), "BeginScene()");
+  ASSERT_NE(begin, log.end());
+  EXPECT_EQ(log.back(), "EndScene()");
+  EXPECT_EQ(CountLines({log.begin(), begin}, "Draw"), 0u);
+  EXPECT_GE(CountLines({begin, log.end()}, "DrawPrimitive"), 1u);
+  EXPECT_EQ(slot.slide_show->currentSlide, slot.slide_show->slides[0].get());
+
+  // A scene that cannot begin draws nothing, and it is still ended.
+  device.BeginScene();
+  device.ClearLog();
+  DrawSceneSlot(slot, 0.1f);
+  const auto failed = std::find(device.Log().begin(), device.Log().end(), "BeginScene() -> failed");
+  EXPECT_EQ(std::vector<std::string>(failed, device.Log().end()),
+            (std::vector<std::string>{"BeginScene() -> failed", "EndScene()"}));
+}
+
 TEST_F(SlotFixture, AFileAtTheRecordedPathIsPlayedFromThere) {
   files.files[u"C:\\Authoring\\first.wav"] = {9};
   player.playable.insert(u"C:\\Authoring\\first.wav");
+  Select(slots[0]);
   PrepareSceneSlot(slots[0], services);
   EXPECT_FALSE(files.files.contains(kTemp + u"first.wav"));
   EXPECT_EQ(player.playing, u"C:\\Authoring\\first.wav");
@@ -119,11 +221,17 @@ TEST_F(SlotFixture, AMissingOrUnreadableDocumentLeavesTheSlotEmpty) {
     SCOPED_TRACE(name);
     document = bytes;
     SceneSlot slot;
+    gfx::RecordingDevice& device = Select(slot);
     EXPECT_EQ(PrepareSceneSlot(slot, services), core::kErrMissingMedia);
     EXPECT_FALSE(slot.slide_show);
     EXPECT_FALSE(slot.resources);
     EXPECT_EQ(CurrentResourceManager(), nullptr);
     OnSlotMediaEvent(slot, music, platform::kAudioComplete);
+    // The unit draws black until the error box takes over.
+    device.ClearLog();
+    DrawSceneSlot(slot, 0.0f);
+    EXPECT_EQ(device.Log(), (std::vector<std::string>{"BeginScene()", "Clear(Target, 0xFF000000, 1, 0)",
+                                                      "EndScene()"}));
   }
   EXPECT_EQ(player.calls, Calls{});
   EXPECT_TRUE(files.files.empty());
