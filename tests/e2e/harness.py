@@ -5,7 +5,9 @@ already pointing at the private prefix and display.
 """
 
 import os
+import shutil
 import subprocess
+import tempfile
 import time
 
 ROOT = os.environ.get("GLIMMER_ROOT", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -26,9 +28,13 @@ class Saver:
 
     def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR, env=None):
         env = dict(env) if env else _env(dll_overrides)
-        if frame_log:
-            # The saver writes its frame rate to this file once a second.
-            env["GLIMMER_FRAME_LOG"] = "Z:" + os.path.abspath(frame_log).replace("/", "\\")
+        self._folder = None
+        if not frame_log:
+            self._folder = tempfile.mkdtemp(prefix="saver-")
+            frame_log = os.path.join(self._folder, "frames.txt")
+        self.frame_log = frame_log
+        # The saver writes its frame rate to this file once a second.
+        env["GLIMMER_FRAME_LOG"] = "Z:" + os.path.abspath(frame_log).replace("/", "\\")
         self.proc = subprocess.Popen(["wine", scr, *args], env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -39,9 +45,10 @@ class Saver:
         except subprocess.TimeoutExpired:
             return None
 
-    def frame_rates(self, path):
+    def frame_rates(self, path=None):
         """The frame rates written to the frame log so far (each line: the
         rate, then the number of device units)."""
+        path = path or self.frame_log
         try:
             with open(path) as f:
                 return [float(line.split()[0]) for line in f if line.strip()]
@@ -62,6 +69,8 @@ class Saver:
     def __exit__(self, *exc):
         if self.proc.poll() is None:
             self.close()
+        if self._folder:
+            shutil.rmtree(self._folder, ignore_errors=True)
 
 
 def find_windows(name=TITLE, timeout=15.0, visible=True):

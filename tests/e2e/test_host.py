@@ -17,9 +17,14 @@ NO_D3D9 = "d3d9=d"
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 
 
-def started(saver, settle=1.5):
-    """Waits for the saver's window and lets its devices start."""
+def started(saver, settle=1.5, drawing=True):
+    """Waits for the saver's window and, unless it is in error mode, for its
+    scene to run: its first frames, while the renderer prepares its shaders,
+    take up to a second or more each, and input waits for the frame in hand.
+    Then lets it settle."""
     assert find_windows(), "no window titled " + TITLE
+    if drawing:
+        assert wait_until(lambda: saver.frame_rates()[-1:] > [2.0], 60), "the scene does not run"
     time.sleep(settle)
     assert saver.wait(0) is None, "the saver ended by itself"
 
@@ -62,9 +67,12 @@ class FullScreen(unittest.TestCase):
             lparam = (500 << 16) | 500
             post_message(WM_MOUSEMOVE, 0, lparam)
             post_message(WM_MOUSEMOVE, 0, lparam)
+            # Moves that wait in the queue together arrive as one; each is
+            # given time to be taken before the next (a frame of the demo
+            # scene takes a good part of a second on a busy machine).
             for i in range(4):  # moves two to five
                 move_mouse(520 + 10 * i, 500)
-                time.sleep(0.2)
+                time.sleep(0.6)
             self.assertIsNone(saver.wait(1.0), "ended before the sixth move")
             move_mouse(600, 520)
             self.assertEqual(saver.wait(1.0), 0, "the sixth move did not end it")
@@ -140,7 +148,7 @@ class QuietModes(unittest.TestCase):
 class ErrorMode(unittest.TestCase):
     def test_full_screen_shows_a_moving_error_box(self):
         with Saver("/s", dll_overrides=NO_D3D9) as saver:
-            started(saver, settle=0.5)
+            started(saver, settle=0.5, drawing=False)
             t1 = time.monotonic()
             first = Screenshot()
             t1 = (t1 + time.monotonic()) / 2

@@ -68,7 +68,7 @@ class EmbeddedScene(unittest.TestCase):
                 shot = Screenshot()
                 return all(close_to(shot.pixel(x, y), picture.pixel(x, y)) for x, y in PROBES)
 
-            self.assertTrue(wait_until(showing_the_picture, 10),
+            self.assertTrue(wait_until(showing_the_picture, 30),
                             "screen %r, picture %r" % ([Screenshot().pixel(x, y) for x, y in PROBES],
                                                        [picture.pixel(x, y) for x, y in PROBES]))
             self.assertIsNone(saver.wait(0), "the saver ended by itself")

@@ -29,7 +29,7 @@ CZedudScreensaver::~CZedudScreensaver() = default;
 void CZedudScreensaver::DestroySlots() {
   layers::SetCurrentUnitScreen(nullptr);
   gfx::SetCurrentDevice(nullptr);
-  slots_.reset();
+  slots_.reset();  // each resource manager clears itself as the current one
 }
 
 void CZedudScreensaver::SelectDevice(std::size_t unit_index) {
