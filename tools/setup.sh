@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev
   # running under Wine without a display
   wine wine64 libwine fonts-wine xvfb xauth libgl1-mesa-dri libglx-mesa0
+  # Wine's DirectShow reads and decodes audio files through GStreamer
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # end-to-end tests: screenshots, input, scripts
   x11-apps imagemagick xdotool python3 procps
 )
