@@ -10,9 +10,13 @@ packages=(
   # native libraries and test frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libmojoshader-dev nlohmann-json3-dev
+  # the native player: OpenGL through EGL (Mesa's llvmpipe without a GPU)
+  libegl-dev libgl-dev libegl-mesa0
   clang libclang-rt-14-dev
   # running under Wine without a display
   wine wine64 libwine fonts-wine xvfb xauth libgl1-mesa-dri libglx-mesa0
+  # Wine's DirectShow reads and decodes audio files through GStreamer
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # end-to-end tests: screenshots, input, scripts
   x11-apps imagemagick xdotool python3 procps
 )

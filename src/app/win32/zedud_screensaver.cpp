@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "gfx/current_device.h"
 #include "gfx/d3d9/d3d9_device.h"
+#include "platform/win32/directshow_audio_player.h"
 #include "resource_ids.h"
 
 namespace app {
@@ -64,5 +65,22 @@ HRESULT CZedudScreensaver::DrawFrame() {
   }
   return S_OK;
 }
+
+HRESULT CZedudScreensaver::ReleaseVolatileResources() {
+  music_.StopAudio();
+  music_.ReleaseAudioGraph();
+  return S_OK;
+}
+
+void CZedudScreensaver::OnMediaEvent(long event_code) {
+  OnSlotMediaEvent((*slots_)[current_slot_], music_, event_code);
+}
+
+void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
+  audio_player_ = std::make_unique<platform::DirectShowAudioPlayer>(notify_window);
+  music_.StartAudioGraph(*audio_player_);
+}
+
+long CZedudScreensaver::NextAudioEvent() { return music_.NextAudioEvent(); }
 
 }  // namespace app

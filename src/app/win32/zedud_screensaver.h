@@ -5,9 +5,11 @@
 #include <memory>
 #include <optional>
 
+#include "app/background_music.h"
 #include "app/app_settings.h"
 #include "app/scene_slot.h"
 #include "host/win32/d3d_screensaver.h"
+#include "platform/audio_player.h"
 #include "platform/win32/process_browser.h"
 
 namespace app {
@@ -25,6 +27,14 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   HRESULT DestroyDeviceResources() override;
   // Until the scene slots draw, every unit's frame is a black back buffer.
   HRESULT DrawFrame() override;
+  // Music stops and its graph goes with the device's volatile resources.
+  HRESULT ReleaseVolatileResources() override;
+  // A file played to its end starts the next one of the current slot.
+  void OnMediaEvent(long event_code) override;
+  void StartAudioGraph(HWND notify_window) override;
+  long NextAudioEvent() override;
+
+  const BackgroundMusic& music() const { return music_; }
 
   std::size_t current_slot() const { return current_slot_; }
   SceneSlot& slot(std::size_t index) { return (*slots_)[index]; }
@@ -57,6 +67,8 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   SoundSettings sound_dialog_values_;  // the sound dialog's copy
   std::unique_ptr<SceneSlots> slots_;
   std::size_t current_slot_ = 0;
+  std::unique_ptr<platform::AudioPlayer> audio_player_;  // full-screen and test runs only
+  BackgroundMusic music_{[this](const SoundSettings& s) { return app_settings().ReadSoundSettings(s); }};
 };
 
 }  // namespace app

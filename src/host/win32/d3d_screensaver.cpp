@@ -82,8 +82,7 @@ HRESULT CD3DScreensaver::StartWithCommandLine(HINSTANCE instance, const wchar_t*
     return S_OK;
   }
   LoadSettings();
-  // The audio graph of the full-screen and test modes belongs to the
-  // application's background music.
+  if (run_mode_ == RunMode::Saver || run_mode_ == RunMode::Windowed) StartAudioGraph(main_window_);
   return S_OK;
 }
 
@@ -207,5 +206,7 @@ HRESULT CD3DScreensaver::ReleaseVolatileResources() { return S_OK; }
 HRESULT CD3DScreensaver::DestroyDeviceResources() { return S_OK; }
 HRESULT CD3DScreensaver::FinalRelease() { return S_OK; }
 void CD3DScreensaver::OnMediaEvent(long) {}
+void CD3DScreensaver::StartAudioGraph(HWND) {}
+long CD3DScreensaver::NextAudioEvent() { return -1; }
 
 }  // namespace host

@@ -96,6 +96,11 @@ class CD3DScreensaver {
   virtual HRESULT DestroyDeviceResources();
   virtual HRESULT FinalRelease();
   virtual void OnMediaEvent(long event_code);
+  // Background music: the graph is started in the full-screen and test runs
+  // with the main window as the target of its event messages (WM_APP), and
+  // each such message fetches the next event code.
+  virtual void StartAudioGraph(HWND notify_window);
+  virtual long NextAudioEvent();
 
   // The one host object of the process.
   static CD3DScreensaver* Instance() { return instance_object_; }

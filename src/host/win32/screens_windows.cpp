@@ -179,8 +179,7 @@ LRESULT CD3DScreensaver::HandleWindowMessage(HWND window, UINT message, WPARAM w
       SetTimer(window, kPreviewStartTimer, kPreviewStartDelayMs, nullptr);
       break;
     case WM_APP:
-      // No audio graph reports here yet: -1 is "no event".
-      OnMediaEvent(-1);
+      OnMediaEvent(NextAudioEvent());
       break;
   }
   return DefWindowProcW(window, message, wparam, lparam);

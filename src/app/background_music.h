@@ -1,0 +1,78 @@
+#pragma once
+// Background music: the play list of a scene slot played one file after
+// another through the process's one audio player, at the level the user
+// chose. Which player plays (DirectShow, a recording one in tests) is decided
+// by the program; this code decides what plays and how loud.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "layers/slide_show.h"
+#include "platform/audio_player.h"
+#include "platform/temp_files.h"
+
+namespace app {
+
+// The stored settings; a value that is not stored keeps the one given.
+using SoundSettingsReader = std::function<SoundSettings(const SoundSettings&)>;
+
+// The player level for a volume setting in hundredths of a decibel: 100 is
+// full level, each step down 0.4 dB (0 gives -40 dB, quiet but audible);
+// muted is silence.
+long VolumeLevel(std::uint32_t volume, bool mute);
+
+using AudioList = std::vector<std::unique_ptr<DS_AudioFile>>;
+
+class BackgroundMusic {
+ public:
+  explicit BackgroundMusic(SoundSettingsReader read_settings);
+
+  // Music plays through this player from now on; builds its graph. Only the
+  // full-screen and test runs call this: without it nothing ever plays.
+  void StartAudioGraph(platform::AudioPlayer& player);
+  // Builds the graph again after ReleaseAudioGraph, so that music goes on
+  // once a reset device is back. Does nothing when no music was started.
+  void RestoreAudioGraph();
+  // The code of the next graph event; kNoAudioEvent when there is none or
+  // no graph (an event message may still arrive after a release).
+  long NextAudioEvent();
+  // Sets the player's level from the settings read last.
+  void ApplyVolume(bool mute);
+  void StopAudio();
+  void ReleaseAudioGraph();
+
+  // One step of a slot's play list: starts the file at `position`, reads the
+  // settings again and applies them, and moves `position` to the next entry
+  // (back to the first after the last). A file that cannot be played is
+  // passed over for the one after it, at most once around the list, so a
+  // list of unplayable files stays silent and the step still ends. Without a
+  // graph nothing plays and the position moves by one entry. An empty list
+  // plays nothing.
+  void StepPlayList(const AudioList& audio, std::size_t& position);
+
+  const SoundSettings& settings() const { return settings_; }
+
+ private:
+  platform::AudioPlayer* player_ = nullptr;  // null: no music in this run
+  SoundSettingsReader read_settings_;
+  SoundSettings settings_;
+};
+
+// The plain file name an entry's bytes are written under in the temporary
+// folder: the last part of the name the document stored (after the last
+// separator of either kind), or, when that is not a plain file name, a name
+// made from the entry's index that keeps a plain extension ("audio2.wav").
+std::u16string TempAudioName(const std::u16string& stored_name, std::size_t index);
+
+// Makes an entry playable by name. An entry without bytes keeps its name.
+// When a file exists at the stored name it is used and the bytes are
+// dropped; otherwise the bytes are written into the temporary folder and the
+// entry names that file. When writing fails the entry stays as it was.
+void ExtractAudioFile(DS_AudioFile& entry, std::size_t index, platform::TempFiles& files);
+
+}  // namespace app

@@ -1,0 +1,108 @@
+"""What a Wine program plays, captured: a private HOME whose ALSA default
+device writes everything played into a WAV file, tones to play, the level of
+what was captured, and the sound settings in the prefix's registry."""
+
+import array
+import math
+import os
+import struct
+import subprocess
+import tempfile
+import wave
+
+from harness import BUILD, _env
+
+REGISTRY_KEY = r"HKEY_CURRENT_USER\Software\Veldmoor\Glimmerforge\Screensaver"
+
+
+def write_tone(path, seconds, frequency=440.0, amplitude=0.5, rate=44100):
+    """A 16-bit stereo sine tone."""
+    frames = array.array("h")
+    for i in range(int(seconds * rate)):
+        v = int(amplitude * 32767 * math.sin(2 * math.pi * frequency * i / rate))
+        frames.extend((v, v))
+    with wave.open(path, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes(frames.tobytes())
+
+
+def wine_path(path):
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
+
+
+class AudioCapture:
+    """A folder with a HOME for Wine programs whose sound goes to capture.wav."""
+
+    def __init__(self):
+        os.makedirs(BUILD, exist_ok=True)
+        self.folder = tempfile.mkdtemp(prefix="audio-", dir=BUILD)
+        self.home = os.path.join(self.folder, "home")
+        os.makedirs(self.home)
+        self.path = os.path.join(self.folder, "capture.wav")
+        # Wine plays 32-bit float, which the file plugin would label as
+        # integer PCM: a plug in front converts to 16-bit integers first.
+        with open(os.path.join(self.home, ".asoundrc"), "w") as f:
+            f.write('pcm.!default { type plug; slave { pcm "capture"; format S16_LE } }\n'
+                    'pcm.capture { type file; slave.pcm "null"; file "%s"; format "wav" }\n'
+                    % self.path)
+
+    def env(self):
+        env = _env()
+        env["HOME"] = self.home
+        return env
+
+    def samples(self):
+        """(samples scaled to -1..1 with the channels interleaved, frames per
+        second, channels); no samples when nothing was played. A program
+        that ended before closing the device leaves the header's sizes
+        unset, so the data is read to the end of the file."""
+        if not os.path.exists(self.path):
+            return [], 1, 1
+        with open(self.path, "rb") as f:
+            data = f.read()
+        if len(data) < 12 or data[:4] != b"RIFF" or data[8:12] != b"WAVE":
+            return [], 1, 1
+        pos, fmt = 12, None
+        while pos + 8 <= len(data):
+            chunk, size = data[pos:pos + 4], struct.unpack_from("<I", data, pos + 4)[0]
+            if chunk == b"fmt ":
+                fmt = struct.unpack_from("<HHIIHH", data, pos + 8)
+            elif chunk == b"data" and fmt:
+                return _decode(fmt, data[pos + 8:]), fmt[2], fmt[1]
+            pos += 8 + size
+        return [], 1, 1
+
+    def level_db(self):
+        """RMS level of the sounding part of the capture in dB of full scale
+        (-inf for silence)."""
+        values = [v for v in self.samples()[0] if v != 0.0]
+        if not values:
+            return float("-inf")
+        return 20 * math.log10(math.sqrt(sum(v * v for v in values) / len(values)))
+
+    def sounding_seconds(self, threshold=1e-4):
+        """How long the capture holds sound above threshold, in seconds."""
+        values, rate, channels = self.samples()
+        return sum(1 for v in values if abs(v) > threshold) / (rate * channels)
+
+
+def _decode(fmt, body):
+    tag, _, _, _, _, bits = fmt
+    if tag != 1 or bits != 16:
+        raise ValueError("unexpected capture format %r" % (fmt,))
+    return [v / 32768.0 for v in array.array("h", body[:len(body) // 2 * 2])]
+
+
+def set_sound_settings(volume=None, mute=None):
+    """Stores the sound dialog's values in the prefix's registry; None removes
+    the value, so the program uses its default. The stored names carry the
+    quotes around the word."""
+    for name, value in (("SoundVolume", volume), ("MuteSound", mute)):
+        if value is None:
+            args = ["delete", REGISTRY_KEY, "/v", '"%s"' % name, "/f"]
+        else:
+            args = ["add", REGISTRY_KEY, "/v", '"%s"' % name, "/t", "REG_DWORD", "/d", str(value), "/f"]
+        subprocess.run(["wine", "reg", *args], env=_env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
