@@ -377,6 +377,18 @@ void DS_2D_Light::DrawMeshInstancesBothSides(const MeshInstances& object) {
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
 }
 
+void DS_2D_Light::DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint32_t, bool) {
+  gfx::Device* device = gfx::CurrentDevice();
+  if (!device || !outline.vertexBuffer) return;
+  ApplyCamera(*device);
+  device->SetTransform(gfx::TransformState::World, outline.world * layers::CurrentLayerCamera().imageWorld);
+  device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
+  SetStage0Args(*device, TextureArg::Diffuse);
+  outline.Draw(*device);
+  SetStage0Args(*device, TextureArg::Texture);
+  device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
+}
+
 void DS_2D_Light::DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, gfx::Texture* frame, gfx::Texture* glow,
                                   bool additive) {
   gfx::Device* device = gfx::CurrentDevice();

@@ -67,6 +67,11 @@ class DS_2D_Light : public DS_ABRender {
 
   // --- drawing services for the slide's objects; each sets the camera's
   // plain world, view and projection first.
+  // An editing aid: the outline quad blended over the picture in image
+  // pixels. The corner markers would be point sprites of marker pictures
+  // that this program does not carry, so only the outline shows; the two
+  // flags choose those markers and their pulse.
+  virtual void DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint32_t withTextures, bool pulse);
   // The node's triangles in image pixels through every pass of the effect.
   virtual void DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& node, gfx::Effect* effect);
   // Every node of the object once (twice with its second pass), culled

@@ -247,6 +247,10 @@ gfx::Ref<gfx::Texture> DS_WaterRingLight::EndCapture(bool clear) {
   return DS_2D_Light::EndCapture(clear);
 }
 
+void DS_WaterRingLight::DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint32_t withTextures, bool pulse) {
+  Unlit([&] { DS_2D_Light::DrawMarkers(outline, withTextures, pulse); });
+}
+
 void DS_WaterRingLight::DrawMeshInstances(const MeshInstances& object) {
   Unlit([&] { DS_2D_Light::DrawMeshInstances(object); });
 }

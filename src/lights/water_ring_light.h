@@ -63,7 +63,8 @@ class DS_WaterRingLight : public DS_2D_Light {
   void BeginCapture() override;
   gfx::Ref<gfx::Texture> EndCapture(bool clear) override;
 
-  // Objects are drawn unlit.
+  // Objects and markers are drawn unlit.
+  void DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint32_t withTextures, bool pulse) override;
   void DrawMeshInstances(const MeshInstances& object) override;
   void DrawMeshInstancesBothSides(const MeshInstances& object) override;
   void DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, gfx::Texture* frame, gfx::Texture* glow,

@@ -2,9 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/random.h"
 #include "gfx/current_device.h"
+
+// The hot loops of the surface come in a second build for processors
+// with AVX2, picked at load time where the platform can (ELF on x86-64);
+// elsewhere they are built once, for the baseline. Without FMA in the set,
+// both builds round every operation alike, so their results are the same.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__ELF__)
+#define WATER_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define WATER_VECTOR_CLONES
+#endif
 
 std::int32_t EntryIndex(float cosine) {
   // Clamped first (a non-number takes 0), then rounded to the nearest step,
@@ -174,7 +189,7 @@ void WaterSurface::RandomDrop() {
   v[at + c + 1] -= s * 0.0625f;
 }
 
-void WaterSurface::SimulateStep() {
+WATER_VECTOR_CLONES void WaterSurface::SimulateStep() {
   const std::uint32_t columns = columns_, rows = rows_;
   if (vertexCount_ == 0) return;
   float* const h = heights_.data();
@@ -262,9 +277,9 @@ struct RowArrays {
 // Normal from the 3 x 3 neighbourhood (left minus right columns, previous
 // minus next rows, over wrapped rows) and the unit vector towards the eye;
 // gives the cosine between them.
-void NormalsAndView(const float* __restrict up, const float* __restrict row, const float* __restrict down,
-                    const float* __restrict px, std::size_t n, core::Vec3 eye, float pz, RowArrays r,
-                    float* __restrict cosine) {
+WATER_VECTOR_CLONES void NormalsAndView(const float* __restrict up, const float* __restrict row,
+                                        const float* __restrict down, const float* __restrict px, std::size_t n,
+                                        core::Vec3 eye, float pz, RowArrays r, float* __restrict cosine) {
   const float vz = eye.z - pz;
   for (std::size_t x = 0; x < n; ++x) {
     const float left = up[x] + row[x] + down[x];
@@ -292,9 +307,9 @@ void NormalsAndView(const float* __restrict up, const float* __restrict row, con
 // radius 35 around the point 20 units below the surface; where it lands on
 // the picture gives the texture coordinates. A ray that misses the sphere
 // (only far out on very wide pictures) is taken to touch it.
-void Refract(const RowArrays& r, const float* __restrict ea, const float* __restrict eb,
-             const float* __restrict px, const float* __restrict h, std::size_t n, float pz, float g, float su,
-             float sv, float* __restrict u, float* __restrict v) {
+WATER_VECTOR_CLONES void Refract(const RowArrays& r, const float* __restrict ea, const float* __restrict eb,
+                                 const float* __restrict px, const float* __restrict h, std::size_t n, float pz,
+                                 float g, float su, float sv, float* __restrict u, float* __restrict v) {
   for (std::size_t x = 0; x < n; ++x) {
     const float tx = (r.nx[x] * ea[x] + r.ex[x]) * eb[x];
     const float ty = (r.ny[x] * ea[x] + r.ey[x]) * eb[x];
@@ -308,9 +323,53 @@ void Refract(const RowArrays& r, const float* __restrict ea, const float* __rest
   }
 }
 
+// One row of separate arrays into the vertices' layout. Nine fields of four
+// bytes make a vertex; with SSE2, four vertices at a time are turned from
+// columns into rows, so that each vertex takes two 16-byte stores and one
+// 4-byte store instead of nine small ones (the stores were a third of the
+// whole write).
+static_assert(offsetof(WaterVertex, nx) == 12 && offsetof(WaterVertex, ny) == 16 &&
+              offsetof(WaterVertex, v) == 32);
+
+void Interleave(const float* __restrict px, const float* __restrict py, float pz, const RowArrays& r,
+                const std::uint32_t* __restrict colour, const float* __restrict u, const float* __restrict v,
+                std::size_t n, WaterVertex* __restrict out) {
+  std::size_t x = 0;
+#if defined(__SSE2__)
+  const __m128 z = _mm_set1_ps(pz);
+  for (; x + 4 <= n; x += 4) {
+    __m128 a0 = _mm_loadu_ps(px + x), a1 = _mm_loadu_ps(py + x), a2 = z, a3 = _mm_loadu_ps(r.nx + x);
+    __m128 b0 = _mm_loadu_ps(r.ny + x), b1 = _mm_loadu_ps(r.nz + x);
+    __m128 b2 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(colour + x)));
+    __m128 b3 = _mm_loadu_ps(u + x);
+    _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+    _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+    const __m128 front[4] = {a0, a1, a2, a3}, middle[4] = {b0, b1, b2, b3};
+    for (int k = 0; k < 4; ++k) {
+      WaterVertex* vertex = out + x + k;
+      _mm_storeu_ps(&vertex->x, front[k]);
+      _mm_storeu_ps(&vertex->ny, middle[k]);
+      vertex->v = v[x + k];
+    }
+  }
+#endif
+  for (; x < n; ++x) {
+    WaterVertex& vertex = out[x];
+    vertex.x = px[x];
+    vertex.y = py[x];
+    vertex.z = pz;
+    vertex.nx = r.nx[x];
+    vertex.ny = r.ny[x];
+    vertex.nz = r.nz[x];
+    vertex.diffuse = colour[x];
+    vertex.u = u[x];
+    vertex.v = v[x];
+  }
+}
+
 }  // namespace
 
-void WaterSurface::WriteVertices(const core::Vec3& eye, WaterVertex* out) const {
+WATER_VECTOR_CLONES void WaterSurface::WriteVertices(const core::Vec3& eye, WaterVertex* out) const {
   const std::size_t columns = columns_, rows = rows_;
   if (vertexCount_ == 0) return;
   const RefractionTable& table = *(refraction ? refraction : BuildRefractionTable());
@@ -346,18 +405,7 @@ void WaterSurface::WriteVertices(const core::Vec3& eye, WaterVertex* out) const 
     }
     Refract(r, s.a.data(), s.b.data(), px, row, columns, pz, g, su, sv, s.u.data(), s.v.data());
 
-    WaterVertex* vertex = out + y * columns;
-    for (std::size_t x = 0; x < columns; ++x, ++vertex) {
-      vertex->x = px[x];
-      vertex->y = row[x];
-      vertex->z = pz;
-      vertex->nx = r.nx[x];
-      vertex->ny = r.ny[x];
-      vertex->nz = r.nz[x];
-      vertex->diffuse = s.colour[x];
-      vertex->u = s.u[x];
-      vertex->v = s.v[x];
-    }
+    Interleave(px, row, pz, r, s.colour.data(), s.u.data(), s.v.data(), columns, out + y * columns);
   }
 }
 

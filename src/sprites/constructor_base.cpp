@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/random.h"
+#include "document/resource_manager.h"
 #include "layers/screen_mapping.h"
 #include "params/param_io.h"
 #include "sprites/runtime_object.h"
@@ -177,7 +178,20 @@ void DS_BaseSpriteProp::Transfer(FieldIO& io) {
   if (version >= 6) ULongDirect(io, "freezeGeometry", freezeGeometry);
 }
 
-std::unique_ptr<DS_ABObj> DS_BaseSpriteProp::CreateObject() { return CreateSpriteArray(*this); }
+std::unique_ptr<DS_ABObj> DS_BaseSpriteProp::CreateObject() {
+  ConvertLegacyPictures();
+  return CreateSpriteArray(*this);
+}
+
+void DS_BaseSpriteProp::ConvertLegacyPictures() {
+  if (DS_DocResManager* manager = CurrentResourceManager()) {
+    if (image.key.name.empty()) manager->AddImageFrames(legacyFrames, legacyDurations, image);
+    if (legacyGlow.size() > 0) manager->AddImageFile(legacyGlow, glowImage);
+  }
+  legacyFrames.clear();
+  legacyDurations.clear();
+  legacyGlow = LibraryFile();
+}
 
 std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) const {
   // A stored sheet may claim no frames at all.

@@ -149,8 +149,14 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   void Transfer(FieldIO& io) override;
 
   // A sprite array that owns Clone() of this constructor (see
-  // CreateSpriteArray).
+  // CreateSpriteArray), after the pictures of a version-1 record have moved
+  // to the resource manager.
   std::unique_ptr<DS_ABObj> CreateObject() override;
+  // Registers the pictures a version-1 record embedded with the current
+  // resource manager and points the links at them: the frames (with their
+  // durations) when image is empty, the glow picture when it holds data.
+  // The embedded lists are empty afterwards.
+  void ConvertLegacyPictures();
 
   // Each family (re)starts and advances its sprites by timeStep.
   virtual void SpawnSprite(SpriteInstance& sprite) {}

@@ -1,23 +1,48 @@
 #include "sprites/sprite_array.h"
 
 #include <algorithm>
+#include <cmath>
 #include <typeinfo>
 #include <utility>
 
 #include "core/random.h"
+#include "document/resource_manager.h"
 #include "layers/layer_2d.h"
+#include "layers/quad_mesh.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 
 DS_SpriteArrayObj::DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone)
     : DS_ABObj(std::move(clone)) {
   owner = static_cast<DS_BaseSpriteProp*>(constructor.get());
+  LoadPictures();
   // Binding delivers the count at once: the buffers and the first sprites
   // are made here.
   params::BindFunction(countControls_, owner->count, this, &DS_SpriteArrayObj::OnCountChanged);
 }
 
 DS_SpriteArrayObj::~DS_SpriteArrayObj() = default;
+
+void DS_SpriteArrayObj::LoadPictures() {
+  DS_DocResManager* manager = CurrentResourceManager();
+  if (!manager) return;
+  const ImageSet& set = owner->imageKind == 1 ? manager->LoadImageSetFromLibrary(owner->image)
+                                              : manager->GetImageSet(owner->image);
+  frames.clear();
+  frames.reserve(set.textures.size());
+  for (const TextureRef& frame : set.textures) frames.push_back(frame.texture);
+  frameDurations = set.frame_durations;
+  pictureWidth = set.width;
+  pictureHeight = set.height;
+  pictureAspect = set.aspect;
+  // The sprites take their shape from the picture; without one (no set, or
+  // a size the cache could not tell) they are square.
+  owner->pictureAspect = std::isfinite(set.aspect) && set.aspect > 0 ? set.aspect : 1.0f;
+  if (!owner->glowImage.key.name.empty()) {
+    const ImageSet& glow = manager->GetImageSet(owner->glowImage);
+    if (!glow.textures.empty()) glowTexture = glow.textures.front().texture;
+  }
+}
 
 std::uint32_t DS_SpriteArrayObj::DrawnCount() const { return std::min(owner->count.value, kMaxQuads); }
 
@@ -88,6 +113,12 @@ void DS_SpriteArrayObj::WriteQuads() {
 
 void DS_SpriteArrayObj::Render(DS_2D_Light& layer) {
   layer.DrawSpriteBatch(*this, CurrentTexture(), glowTexture.Get(), Additive());
+}
+
+void DS_SpriteArrayObj::DrawBounds(DS_2D_Light& layer, bool flag) {
+  DS_SimpleMesh<DX_V::PC> bounds;
+  layers::FillOutlineQuad(bounds, kBoundsColour, owner->GetViewQuad());
+  layer.DrawMarkers(bounds, boundsMarker, flag);
 }
 
 void DS_SpriteArrayObj::OnViewChanged() { owner->ApplyViewToRect(); }

@@ -103,13 +103,16 @@ class AnimatedTexture : public Base {
 
 class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArrayT<DX_V::PCT>> {
  public:
-  // Takes the constructor copy and builds the buffers and the first sprites
-  // for its count on the current device.
+  // Takes the constructor copy, loads its pictures through the current
+  // resource manager and builds the buffers and the first sprites for its
+  // count on the current device.
   explicit DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone);
   ~DS_SpriteArrayObj() override;
 
   // The whole swarm in one draw call (two with a glow picture).
   void Render(DS_2D_Light& layer) override;
+  // The view rectangle as a translucent black marker quad.
+  void DrawBounds(DS_2D_Light& layer, bool flag) override;
   // Steps the clock, moves every sprite, advances the picture's frames and
   // writes the quads of the first count sprites.
   void Move(float time) override;
@@ -124,12 +127,18 @@ class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArray
   float sheetFrameTime = 0;
   std::uint32_t boundsMarker = 0;
 
+  // The colour of the bounds marker: black at alpha 0x88.
+  static constexpr std::uint32_t kBoundsColour = 0x88000000u;
+
   // The number of sprites drawn: count, at most as many as the buffers
   // can index.
   std::uint32_t DrawnCount() const;
   bool Additive() const { return owner->additive.value != 0; }
 
  private:
+  // The picture's frames (a frame sequence when imageKind is 1, else a
+  // single image) and the glow picture, from the current resource manager.
+  void LoadPictures();
   void OnCountChanged(std::uint32_t n);
   void WriteQuads();
 

@@ -7,17 +7,6 @@
 
 namespace artgen {
 
-namespace {
-
-template <typename PixelFn>
-void ForEachPixel(Canvas& canvas, PixelFn fn) {
-  for (int y = 0; y < canvas.height; ++y) {
-    for (int x = 0; x < canvas.width; ++x) canvas.at(x, y) = fn(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
-  }
-}
-
-}  // namespace
-
 // A sunset sky with lit clouds over hills and calm water that mirrors it.
 void PaintDuskWater(Canvas& canvas, std::uint32_t seed) {
   const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);

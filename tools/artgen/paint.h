@@ -15,6 +15,14 @@ inline Color operator+(Color a, Color b) { return {a.r + b.r, a.g + b.g, a.b + b
 inline Color operator*(Color a, float s) { return {a.r * s, a.g * s, a.b * s, a.a}; }
 inline Color operator*(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a}; }
 
+// Sets every pixel to fn(x, y), called with the pixel's centre.
+template <typename PixelFn>
+void ForEachPixel(Canvas& canvas, PixelFn fn) {
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) canvas.at(x, y) = fn(static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f);
+  }
+}
+
 inline float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 inline float Smoothstep(float edge0, float edge1, float x) {

@@ -13,5 +13,8 @@ void PaintStarryNight(Canvas& canvas, std::uint32_t seed);
 void PaintAuroraSnow(Canvas& canvas, std::uint32_t seed);
 void PaintSoftLights(Canvas& canvas, std::uint32_t seed);
 void PaintSparkle(Canvas& canvas, std::uint32_t seed);
+void PaintLightShaft(Canvas& canvas, std::uint32_t seed);
+void PaintDustMote(Canvas& canvas, std::uint32_t seed);
+void PaintRainStreak(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

@@ -19,6 +19,9 @@ const PictureKind kPictures[] = {
     {"aurora_snow", "northern lights over snowy hills (4:3)", 1440, 1080, false, PaintAuroraSnow},
     {"soft_lights", "out-of-focus lights, the layer's default picture", 1024, 768, false, PaintSoftLights},
     {"sparkle", "the program's emblem, a sparkle with alpha", 256, 256, true, PaintSparkle},
+    {"light_shaft", "a soft shaft of light with alpha, the god rays' picture", 128, 512, true, PaintLightShaft},
+    {"dust_mote", "a glowing mote of dust with alpha, the flows' picture", 64, 64, true, PaintDustMote},
+    {"rain_streak", "a falling rain drop's streak with alpha, the rain's picture", 16, 128, true, PaintRainStreak},
 };
 
 void Append(void* context, void* data, int size) {

@@ -65,6 +65,7 @@ class RecordingDevice : public RefCounted<Device> {
   core::Vec4 VertexConstant(std::uint32_t reg) const;
   core::Vec4 PixelConstant(std::uint32_t reg) const;
   std::uint32_t CurrentFvf() const { return fvf_; }
+  VertexBuffer* CurrentStream0() const { return stream0_.Get(); }
   Surface* BackBuffer() const { return back_buffer_.Get(); }
   Surface* CurrentRenderTarget() const { return render_target_.Get(); }
   Surface* CurrentDepthStencil() const { return depth_stencil_.Get(); }

@@ -1,18 +1,22 @@
 // One frame of sprite swarms: Move (every sprite moved by its family, the
 // quads written in one vertex-buffer lock) for 10,000 sprites of one family,
-// and for the demo scene's families together. Reports time per frame and
+// and for the demo document's families together. Reports time per frame and
 // allocations per frame (none expected once the swarm is built).
 // Run: build/native/tests/native/bench/sprite_bench
 
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "quiet_device.h"
+#include "document/scene_document.h"
 #include "gfx/current_device.h"
 #include "layers/screen_mapping.h"
+#include "layers/slide_show.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 #include "sprites/sprite_array.h"
@@ -51,7 +55,7 @@ struct Scene {
 
   gfx::Ref<bench::QuietDevice> device{gfx::MakeRef<bench::QuietDevice>(1920, 1080)};
   layers::ScopedUnitScreen screen;
-  std::vector<std::unique_ptr<DS_SpriteArrayObj>> objects;
+  std::vector<std::unique_ptr<DS_ABObj>> objects;
 };
 
 std::unique_ptr<DS_GodRayConstructor> GodRays(std::uint32_t count, std::uint32_t size) {
@@ -89,14 +93,29 @@ void BM_Flow10000(benchmark::State& state) {
 }
 BENCHMARK(BM_Flow10000)->Unit(benchmark::kMicrosecond);
 
-// The demo scene's sprite families: two sets of god rays and two dust
-// flows.
+// The demo scene's sprite families as its document stores them: the swarms
+// of every slide moving together (more than ever play at once).
 void BM_DemoFamilies(benchmark::State& state) {
   Scene scene;
-  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(GodRays(10, 40)));
-  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(GodRays(10, 160)));
-  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(Dust(150)));
-  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(Dust(150)));
+  std::ifstream in(DEMO_DOCUMENT, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  SceneDocument document;
+  try {
+    document = LoadSceneDocument(bytes);
+  } catch (const DocumentError& error) {
+    state.SkipWithError(error.what());
+    return;
+  }
+  std::uint32_t sprites = 0;
+  for (auto& slide : static_cast<DS_SlideShow_Light&>(*document.root).slides) {
+    for (auto& constructor : slide->constructors) {
+      std::unique_ptr<DS_ABObj> object = constructor->CreateObject();
+      if (auto* array = dynamic_cast<DS_SpriteArrayObj*>(object.get())) sprites += array->DrawnCount();
+      if (object) scene.objects.push_back(std::move(object));
+    }
+  }
+  state.counters["families"] = static_cast<double>(scene.objects.size());
+  state.counters["sprites"] = sprites;
   scene.Run(state);
 }
 BENCHMARK(BM_DemoFamilies)->Unit(benchmark::kMicrosecond);

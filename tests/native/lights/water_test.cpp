@@ -378,6 +378,37 @@ TEST(WaterSurface, VerticesSpanTheSurfaceAndTiltAwayFromABump) {
   s.WriteVertices(eye, out.data());
 }
 
+// The vertices are written four at a time and the rest one by one: on a grid
+// of 6 columns both paths run on every row, and each field must land in its
+// own vertex.
+TEST(WaterSurface, EveryFieldLandsInItsOwnVertex) {
+  WaterSurface s;
+  s.ResizeSurface(50, 30, 1, 6.0f / 128);
+  ASSERT_EQ(s.Columns(), 6u);
+  core::SeedRandom(3);
+  for (float& h : s.Heights()) h = static_cast<float>(core::Random() % 200) / 25.0f - 4.0f;
+  const core::Vec3 eye{4, 90, -2};
+  std::vector<WaterVertex> out(s.VertexCount());
+  s.WriteVertices(eye, out.data());
+
+  const RefractionTable& table = *BuildRefractionTable();
+  const float dx = 50.0f / 5, dz = 30.0f / static_cast<float>(s.Rows() - 1);
+  for (std::uint32_t y = 0; y < s.Rows(); ++y) {
+    for (std::uint32_t x = 0; x < 6; ++x) {
+      SCOPED_TRACE(testing::Message() << "vertex " << x << ", " << y);
+      const WaterVertex& v = out[y * 6 + x];
+      EXPECT_FLOAT_EQ(v.x, -25.0f + dx * static_cast<float>(x));
+      EXPECT_EQ(v.y, s.Heights()[y * 6 + x]);
+      EXPECT_FLOAT_EQ(v.z, -15.0f + dz * static_cast<float>(y));
+      EXPECT_NEAR(v.nx * v.nx + v.ny * v.ny + v.nz * v.nz, 1.0f, 1e-5f);
+      const float ex = eye.x - v.x, ey = eye.y - v.y, ez = eye.z - v.z;
+      const float cosine = (ex * v.nx + ey * v.ny + ez * v.nz) / std::sqrt(ex * ex + ey * ey + ez * ez);
+      EXPECT_EQ(v.diffuse, table.ForCosine(cosine).colour);
+      EXPECT_TRUE(std::isfinite(v.u) && std::isfinite(v.v));
+    }
+  }
+}
+
 TEST(WaterRingLight, SettingsGiveTheSurfaceItsValues) {
   const struct {
     std::uint32_t setting;

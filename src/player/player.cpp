@@ -1,0 +1,180 @@
+#include "player/player.h"
+
+#include <stb/stb_image_write.h>
+
+#include <chrono>
+#include <ctime>
+#include <ostream>
+
+#include "core/errors.h"
+#include "gfx/current_device.h"
+#include "gfx/gl/egl_context.h"
+#include "gfx/gl/gl_api.h"
+#include "gfx/gl/gl_device.h"
+#include "platform/module_resources.h"
+#include "player/config_store.h"
+#include "player/window.h"
+
+namespace player {
+
+ScenePlayer::ScenePlayer(const PlayerOptions& options, const SceneSource& source, gfx::Ref<gfx::Device> device,
+                         std::uint32_t width, std::uint32_t height, platform::SettingsStore& settings,
+                         platform::AudioPlayer* audio)
+    : options_(options),
+      source_(source),
+      width_(width),
+      height_(height),
+      settings_(settings),
+      music_([this](const app::SoundSettings& defaults) { return Sound(defaults); }) {
+  slot_.device = std::move(device);
+  if (audio) music_.StartAudioGraph(*audio);
+}
+
+ScenePlayer::~ScenePlayer() {
+  music_.StopAudio();
+  music_.ReleaseAudioGraph();
+  // The scene's objects go while their device is still the current one.
+  slot_.slide_show.reset();
+  slot_.resources.reset();
+  if (gfx::CurrentDevice() == slot_.device.Get()) gfx::SetCurrentDevice(nullptr);
+  layers::SetCurrentUnitScreen(nullptr);
+}
+
+app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const {
+  app::SoundSettings sound = settings_.ReadSoundSettings(defaults);
+  if (options_.volume) sound.volume = *options_.volume;
+  if (options_.mute) sound.muted = true;
+  return sound;
+}
+
+void ScenePlayer::Select() {
+  platform::SetModuleResources(source_.modules.get());
+  gfx::SetCurrentDevice(slot_.device.Get());
+  if (slot_.resources) CurrentResourceManager() = slot_.resources.get();
+  screen_.backBufferWidth = width_;
+  screen_.backBufferHeight = height_;
+  layers::SetCurrentUnitScreen(&screen_);
+}
+
+core::HResult ScenePlayer::Prepare() {
+  Select();
+  const bool first = !slot_.slide_show;
+  const app::SlotServices services{[this] { return source_.document; }, temp_files_, music_};
+  const core::HResult hr = app::PrepareSceneSlot(slot_, services);
+  if (core::Failed(hr) || !first) return hr;
+  for (auto& slide : slot_.slide_show->slides)
+    if (slide) slide->PrepareSlide();
+  slot_.slide_show->SetStretchAll(options_.stretch ? *options_.stretch : settings_.StretchSetting());
+  return hr;
+}
+
+void ScenePlayer::DrawFrame(float time) {
+  Select();
+  gfx::Device* device = slot_.device.Get();
+  if (slot_.slide_show) slot_.slide_show->Move(time);
+  if (core::Succeeded(device->BeginScene())) {
+    if (slot_.slide_show) slot_.slide_show->Draw();
+    else device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
+  }
+  device->EndScene();
+}
+
+void ScenePlayer::HandleAudioEvents() {
+  for (long code = music_.NextAudioEvent(); code != platform::kNoAudioEvent; code = music_.NextAudioEvent())
+    app::OnSlotMediaEvent(slot_, music_, code);
+}
+
+bool RenderScreenshot(ScenePlayer& scene, const PlayerOptions& options, std::vector<std::uint32_t>* argb,
+                      std::uint32_t* width, std::uint32_t* height) {
+  const double step = 1.0 / options.fps;
+  for (std::uint64_t i = 0; i * step < options.at; ++i) scene.DrawFrame(static_cast<float>(i * step));
+  scene.DrawFrame(static_cast<float>(options.at));
+  gfx::Ref<gfx::Surface> back;
+  if (core::Failed(scene.device()->GetRenderTarget(0, &back))) return false;
+  return gfx::gl::ReadSurfacePixels(back.Get(), argb, width, height);
+}
+
+bool WritePng(const std::string& path, const std::vector<std::uint32_t>& argb, std::uint32_t width,
+              std::uint32_t height) {
+  std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+  for (std::size_t i = 0; i < argb.size() && i * 3 + 2 < rgb.size(); ++i) {
+    rgb[3 * i] = static_cast<std::uint8_t>(argb[i] >> 16);
+    rgb[3 * i + 1] = static_cast<std::uint8_t>(argb[i] >> 8);
+    rgb[3 * i + 2] = static_cast<std::uint8_t>(argb[i]);
+  }
+  return stbi_write_png(path.c_str(), static_cast<int>(width), static_cast<int>(height), 3, rgb.data(),
+                        static_cast<int>(width) * 3) != 0;
+}
+
+namespace {
+
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+int RunHeadless(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
+                std::ostream& out, std::ostream& err) {
+  std::string error;
+  auto context = gfx::gl::EglContext::CreateHeadless(&error);
+  if (!context) {
+    err << "glimmerplayer: " << error << "\n";
+    return kExitNoDisplay;
+  }
+  const std::uint32_t w = options.width ? options.width : kHeadlessWidth;
+  const std::uint32_t h = options.height ? options.height : kHeadlessHeight;
+  auto device = gfx::gl::CreateGlDevice(context, w, h);
+  if (!device) {
+    err << "glimmerplayer: the OpenGL device could not be made (" << context->Renderer() << ")\n";
+    return kExitNoDisplay;
+  }
+  ScenePlayer scene(options, source, device, w, h, settings, nullptr);
+  if (core::Failed(scene.Prepare())) {
+    err << "glimmerplayer: " << options.document << ": " << core::ErrorMessage(core::kErrMissingMedia) << "\n";
+    return kExitDocument;
+  }
+  if (!options.screenshot.empty()) {
+    std::vector<std::uint32_t> argb;
+    std::uint32_t rw = 0, rh = 0;
+    if (!RenderScreenshot(scene, options, &argb, &rw, &rh) || !WritePng(options.screenshot, argb, rw, rh)) {
+      err << "glimmerplayer: cannot write " << options.screenshot << "\n";
+      return kExitDocument;
+    }
+    return kExitOk;
+  }
+  // Frames as fast as the device draws them, the scene's time advancing by
+  // one frame of the frame rate each.
+  const std::uint64_t frames = options.frames ? *options.frames : 600;
+  const auto start = std::chrono::steady_clock::now();
+  const double cpu_start = CpuSeconds();
+  for (std::uint64_t i = 0; i < frames; ++i) {
+    scene.DrawFrame(static_cast<float>(static_cast<double>(i) / options.fps));
+    glFinish();
+  }
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = CpuSeconds() - cpu_start;
+  out << "glimmerplayer: " << frames << " frames at " << w << "x" << h << " on " << context->Renderer() << ": "
+      << wall << " s, " << static_cast<double>(frames) / wall << " frames per second, " << 1000.0 * cpu / frames
+      << " ms CPU per frame\n";
+  return kExitOk;
+}
+
+}  // namespace
+
+int RunPlayer(const PlayerOptions& options, std::ostream& out, std::ostream& err) {
+  SceneSource source;
+  std::string error;
+  if (!OpenSceneSource(options.document, &source, &error)) {
+    err << "glimmerplayer: " << error << "\n";
+    return kExitDocument;
+  }
+  if (auto problem = CheckDocument(source.document)) {
+    err << "glimmerplayer: " << options.document << ": " << *problem << "\n";
+    return kExitDocument;
+  }
+  ConfigFileStore settings(DefaultConfigPath());
+  int code;
+  if (options.IsHeadless()) code = RunHeadless(options, source, settings, out, err);
+  else code = RunInWindow(options, source, settings, out, err);
+  platform::SetModuleResources(nullptr);
+  return code;
+}
+
+}  // namespace player

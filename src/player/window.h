@@ -1,0 +1,19 @@
+#pragma once
+// The player on an X11 display: in a window of its own (closed by a key, a
+// mouse button or the window manager), in the root window, or in a window
+// another program hands over by id (the way X screensaver daemons run their
+// savers; the daemon ends the player). Frames are paced at the chosen
+// frame rate and shown scaled to the window's current size.
+
+#include <iosfwd>
+
+#include "platform/settings_store.h"
+#include "player/options.h"
+#include "player/scene_source.h"
+
+namespace player {
+
+int RunInWindow(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
+                std::ostream& out, std::ostream& err);
+
+}  // namespace player
