@@ -13,6 +13,7 @@
 
 #include "app/win32/zedud_screensaver.h"
 #include "core/errors.h"
+#include "platform/win32/win32_module_resources.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ class TestSaver : public app::CZedudScreensaver {
 
   TestSaver() {
     host::g_process_instance = GetModuleHandleW(nullptr);
+    // The units play this program's scene document, the smallest one.
+    static platform::Win32ModuleResources resources;
+    platform::SetModuleResources(&resources);
     registry_path_ = kTestPath;
   }
   ~TestSaver() override { CloseWindows(); }
