@@ -103,8 +103,9 @@ class AnimatedTexture : public Base {
 
 class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArrayT<DX_V::PCT>> {
  public:
-  // Takes the constructor copy and builds the buffers and the first sprites
-  // for its count on the current device.
+  // Takes the constructor copy, loads its pictures through the current
+  // resource manager and builds the buffers and the first sprites for its
+  // count on the current device.
   explicit DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone);
   ~DS_SpriteArrayObj() override;
 

@@ -57,6 +57,15 @@ LibraryFile MakeFile(const std::u16string& library, std::int32_t id, const ByteV
   return file;
 }
 
+ByteVector PackagedSet(const std::vector<float>& durations, const std::vector<LibraryFile>& files) {
+  DS_IOF_W out;
+  out.WriteInt32(static_cast<std::int32_t>(durations.size()));
+  for (float d : durations) out.WriteFloat(d);
+  out.WriteInt32(static_cast<std::int32_t>(files.size()));
+  for (const LibraryFile& f : files) out.WriteLibraryFile(f);
+  return out.Take();
+}
+
 int CountLines(const std::vector<std::string>& log, const std::string& prefix) {
   int n = 0;
   for (const std::string& line : log) n += line.rfind(prefix, 0) == 0;

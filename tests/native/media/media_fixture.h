@@ -26,6 +26,9 @@ std::uint32_t RefCount(gfx::Object* object);
 // empty, else resource id of that library carrying copy as its data.
 LibraryFile MakeFile(const std::u16string& library, std::int32_t id, const ByteVector& copy,
                      const std::u16string& file_name = {});
+// A packaged image set as a library resource holds it: int32 count, that
+// many frame durations, int32 count, that many library files.
+ByteVector PackagedSet(const std::vector<float>& durations, const std::vector<LibraryFile>& files);
 // How many log lines start with prefix.
 int CountLines(const std::vector<std::string>& log, const std::string& prefix);
 

@@ -87,17 +87,6 @@ TEST_F(ResourceManagerTest, ImageLinksResolveEmbeddedFilesAndLibraryLinksOnly) {
   EXPECT_EQ(manager_.RawFiles.at(absent.key).size(), 1u);
 }
 
-// A packaged image set: int32 count, that many durations, int32 count, that
-// many library files.
-ByteVector PackagedSet(const std::vector<float>& durations, const std::vector<LibraryFile>& files) {
-  DS_IOF_W out;
-  out.WriteInt32(static_cast<std::int32_t>(durations.size()));
-  for (float d : durations) out.WriteFloat(d);
-  out.WriteInt32(static_cast<std::int32_t>(files.size()));
-  for (const LibraryFile& f : files) out.WriteLibraryFile(f);
-  return out.Take();
-}
-
 TEST_F(ResourceManagerTest, APackagedImageSetBecomesAnAnimatedSet) {
   const ByteVector set_bytes =
       PackagedSet({0.1f, 0.2f}, {MakeFile(u"", 0, Png(8, 8), u"f1.png"), MakeFile(u"", 0, Png(10, 5), u"f2.png")});

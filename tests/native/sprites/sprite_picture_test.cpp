@@ -17,17 +17,6 @@
 
 namespace {
 
-// A packaged image set: int32 count, that many durations, int32 count, that
-// many library files.
-ByteVector PackagedSet(const std::vector<float>& durations, const std::vector<LibraryFile>& files) {
-  DS_IOF_W out;
-  out.WriteInt32(static_cast<std::int32_t>(durations.size()));
-  for (float d : durations) out.WriteFloat(d);
-  out.WriteInt32(static_cast<std::int32_t>(files.size()));
-  for (const LibraryFile& f : files) out.WriteLibraryFile(f);
-  return out.Take();
-}
-
 class SpritePicture : public MediaTest {
  protected:
   SpritePicture() {

@@ -143,6 +143,46 @@ TEST_F(MediaTest, AnEffectFromALibraryIsCreatedOnceAndHandedOutWithAReferenceEac
   EXPECT_FALSE(manager_->GetEffect(DS_HLSLEffectFile(ResourceKey(kAssets, 62))));
 }
 
+// The library the saver ships carries the scene classes' default pictures:
+// the layer's picture, and the sprite families' shapes, whose alpha gives
+// their form (opaque inside, clear at the corners).
+TEST_F(MediaTest, TheSaversLibraryCarriesTheDefaultPictures) {
+  struct Case {
+    const char* what;
+    std::int64_t id;
+    std::uint32_t width, height;
+    bool shaped;
+    std::uint32_t insideX, insideY;
+  } cases[] = {
+      {"layer's picture", 5, 1024, 768, false, 0, 0},
+      {"shaft of light", 26, 128, 512, true, 64, 128},
+      {"mote of dust", 27, 64, 64, true, 32, 32},
+      {"rain streak", 28, 16, 128, true, 8, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ImageSet& set = manager_->GetImageSet(DS_ImageFileLink(ResourceKey(u"shared_assets.dll", c.id)));
+    ASSERT_EQ(set.textures.size(), 1u);
+    Texture* texture = set.textures[0].texture.Get();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(set.width, c.width);
+    EXPECT_EQ(set.height, c.height);
+    if (!c.shaped) continue;
+    SurfaceDesc desc;
+    ASSERT_EQ(texture->GetLevelDesc(0, &desc), core::kOk);
+    ASSERT_EQ(desc.format, Format::A8R8G8B8);
+    LockedRect r;
+    ASSERT_EQ(texture->LockRect(0, &r, 0), core::kOk);
+    const auto alpha = [&](std::uint32_t x, std::uint32_t y) {
+      return reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.bits) + y * r.pitch)[x] >> 24;
+    };
+    EXPECT_GT(alpha(c.insideX, c.insideY), 128u);
+    EXPECT_LT(alpha(0, 0), 16u);
+    EXPECT_LT(alpha(c.width - 1, c.height - 1), 16u);
+    texture->UnlockRect(0);
+  }
+}
+
 TEST_F(MediaTest, LoadingTurnsEntriesIntoStillAndAnimatedSets) {
   const ResourceKey animated(u"C:\\art\\anim.png", 1), still(u"C:\\art\\still.png", 2);
   manager_->RawImages[animated] = {MakeFile(u"", 0, MakePng(8, 8, Green), u"a.png"),
