@@ -7,88 +7,19 @@
 #include <ostream>
 
 #include "core/errors.h"
-#include "gfx/current_device.h"
 #include "gfx/gl/egl_context.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/gl_device.h"
-#include "platform/module_resources.h"
 #include "player/config_store.h"
+#include "player/file_temp_files.h"
 #include "player/window.h"
+#include "platform/module_resources.h"
 
 namespace player {
 
-ScenePlayer::ScenePlayer(const PlayerOptions& options, const SceneSource& source, gfx::Ref<gfx::Device> device,
-                         std::uint32_t width, std::uint32_t height, platform::SettingsStore& settings,
-                         platform::AudioPlayer* audio)
-    : options_(options),
-      source_(source),
-      width_(width),
-      height_(height),
-      settings_(settings),
-      music_([this](const app::SoundSettings& defaults) { return Sound(defaults); }) {
-  slot_.device = std::move(device);
-  if (audio) music_.StartAudioGraph(*audio);
-}
-
-ScenePlayer::~ScenePlayer() {
-  music_.StopAudio();
-  music_.ReleaseAudioGraph();
-  // The scene's objects go while their device is still the current one.
-  slot_.slide_show.reset();
-  slot_.resources.reset();
-  if (gfx::CurrentDevice() == slot_.device.Get()) gfx::SetCurrentDevice(nullptr);
-  layers::SetCurrentUnitScreen(nullptr);
-}
-
-app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const {
-  app::SoundSettings sound = settings_.ReadSoundSettings(defaults);
-  if (options_.volume) sound.volume = *options_.volume;
-  if (options_.mute) sound.muted = true;
-  return sound;
-}
-
-void ScenePlayer::Select() {
-  platform::SetModuleResources(source_.modules.get());
-  gfx::SetCurrentDevice(slot_.device.Get());
-  if (slot_.resources) CurrentResourceManager() = slot_.resources.get();
-  screen_.backBufferWidth = width_;
-  screen_.backBufferHeight = height_;
-  layers::SetCurrentUnitScreen(&screen_);
-}
-
-core::HResult ScenePlayer::Prepare() {
-  Select();
-  const bool first = !slot_.slide_show;
-  const app::SlotServices services{[this] { return source_.document; }, temp_files_, music_};
-  const core::HResult hr = app::PrepareSceneSlot(slot_, services);
-  if (core::Failed(hr) || !first) return hr;
-  for (auto& slide : slot_.slide_show->slides)
-    if (slide) slide->PrepareSlide();
-  slot_.slide_show->SetStretchAll(options_.stretch ? *options_.stretch : settings_.StretchSetting());
-  return hr;
-}
-
-void ScenePlayer::DrawFrame(float time) {
-  Select();
-  gfx::Device* device = slot_.device.Get();
-  if (slot_.slide_show) slot_.slide_show->Move(time);
-  if (core::Succeeded(device->BeginScene())) {
-    if (slot_.slide_show) slot_.slide_show->Draw();
-    else device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
-  }
-  device->EndScene();
-}
-
-void ScenePlayer::HandleAudioEvents() {
-  for (long code = music_.NextAudioEvent(); code != platform::kNoAudioEvent; code = music_.NextAudioEvent())
-    app::OnSlotMediaEvent(slot_, music_, code);
-}
-
 bool RenderScreenshot(ScenePlayer& scene, const PlayerOptions& options, std::vector<std::uint32_t>* argb,
                       std::uint32_t* width, std::uint32_t* height) {
-  const double step = 1.0 / options.fps;
-  for (std::uint64_t i = 0; i * step < options.at; ++i) scene.DrawFrame(static_cast<float>(i * step));
-  scene.DrawFrame(static_cast<float>(options.at));
+  DrawFramesUntil(scene, options.at, options.fps);
   gfx::Ref<gfx::Surface> back;
   if (core::Failed(scene.device()->GetRenderTarget(0, &back))) return false;
   return gfx::gl::ReadSurfacePixels(back.Get(), argb, width, height);
@@ -125,7 +56,8 @@ int RunHeadless(const PlayerOptions& options, const SceneSource& source, platfor
     err << "glimmerplayer: the OpenGL device could not be made (" << context->Renderer() << ")\n";
     return kExitNoDisplay;
   }
-  ScenePlayer scene(options, source, device, w, h, settings, nullptr);
+  FileTempFiles temp_files;
+  ScenePlayer scene(options, source, device, w, h, settings, temp_files, nullptr);
   if (core::Failed(scene.Prepare())) {
     err << "glimmerplayer: " << options.document << ": " << core::ErrorMessage(core::kErrMissingMedia) << "\n";
     return kExitDocument;

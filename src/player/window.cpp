@@ -8,6 +8,7 @@
 
 #include "gfx/gl/egl_context.h"
 #include "gfx/gl/gl_device.h"
+#include "player/file_temp_files.h"
 #include "player/gst_audio_player.h"
 #include "player/player.h"
 
@@ -80,11 +81,12 @@ int RunInWindow(const PlayerOptions& options, const SceneSource& source, platfor
     const auto w = static_cast<std::uint32_t>(width), h = static_cast<std::uint32_t>(height);
     auto device = gfx::gl::CreateGlDevice(context, w, h);
     GstAudioPlayer audio;
+    FileTempFiles temp_files;
     if (!device) {
       err << "glimmerplayer: the OpenGL device could not be made (" << context->Renderer() << ")\n";
       code = kExitNoDisplay;
     } else {
-      ScenePlayer scene(options, source, device, w, h, settings, &audio);
+      ScenePlayer scene(options, source, device, w, h, settings, temp_files, &audio);
       if (core::Failed(scene.Prepare())) {
         err << "glimmerplayer: " << options.document << ": " << core::ErrorMessage(core::kErrMissingMedia) << "\n";
         code = kExitDocument;

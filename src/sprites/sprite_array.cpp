@@ -64,6 +64,10 @@ void DS_SpriteArrayObj::OnCountChanged(std::uint32_t) {
     owner->UpdateVertexColor(sprite);
     owner->SpawnSprite(sprite);
   }
+  // The new buffer shows the sprites where they are now, so that a swarm
+  // whose geometry is frozen until its picture's next frame (or for good,
+  // with a still picture) never draws an unwritten buffer.
+  WriteQuads(false);
 }
 
 void DS_SpriteArrayObj::Move(float time) {
@@ -74,20 +78,22 @@ void DS_SpriteArrayObj::Move(float time) {
   for (SpriteInstance& sprite : instances) owner->UpdateSprite(sprite);
   const bool advanced = AdvanceFrame(owner->clock);
   if (owner->freezeGeometry.value != 0 && !advanced) return;
-  WriteQuads();
+  WriteQuads(true);
 }
 
-void DS_SpriteArrayObj::WriteQuads() {
+void DS_SpriteArrayObj::WriteQuads(bool advanceSheet) {
   DX_V::PCT* vertex = Lock();
   if (!vertex) return;
   const float clock = owner->clock;
   float u0 = 0, u1 = 1, vA = 0, vB = 1;
   if (owner->sheetAnimation) {
-    if (1 / owner->frameRate < clock - sheetFrameTime) {
-      sheetFrame = owner->NextFrame(sheetFrame);
-      sheetFrameTime = clock;
-    } else if (sheetFrameTime > clock) {
-      sheetFrameTime = clock;
+    if (advanceSheet) {
+      if (1 / owner->frameRate < clock - sheetFrameTime) {
+        sheetFrame = owner->NextFrame(sheetFrame);
+        sheetFrameTime = clock;
+      } else if (sheetFrameTime > clock) {
+        sheetFrameTime = clock;
+      }
     }
     // A sheet that claims no frames is drawn as one frame.
     const float sheetFrames = static_cast<float>(std::max<std::uint32_t>(owner->frameCount, 1));

@@ -140,7 +140,10 @@ class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArray
   // single image) and the glow picture, from the current resource manager.
   void LoadPictures();
   void OnCountChanged(std::uint32_t n);
-  void WriteQuads();
+  // Writes the quads of the first count sprites in one lock; the sprite
+  // sheet moves on to its next frame first when advanceSheet is set and its
+  // frame time is up.
+  void WriteQuads(bool advanceSheet);
 
   params::ControlList countControls_;
 };

@@ -135,7 +135,7 @@ TEST_F(SpriteArray, OneVertexLockPerFrameAndIndicesOncePerCountChange) {
 
   array.owner->count.SetValue(6);
   EXPECT_EQ(LinesWith("CreateIndexBuffer"), 1);
-  EXPECT_EQ(LinesWith(".Lock"), 6);  // five frames and the new indices
+  EXPECT_EQ(LinesWith(".Lock"), 7);  // five frames, the new indices and the new quads
 }
 
 TEST_F(SpriteArray, QuadsSpanTheSpriteAxesWithItsColour) {
@@ -237,6 +237,24 @@ TEST_F(SpriteArray, FrozenGeometryIsWrittenOnlyWhenTheSequenceAdvances) {
   EXPECT_NE(v[1].x, array.instances[0].position.x - array.instances[0].halfWidth);
 }
 
+TEST_F(SpriteArray, FrozenStillPictureShowsItsSpritesWhereTheySpawned) {
+  auto flow = Flow(3);
+  flow->freezeGeometry.value = 1;
+  DS_SpriteArrayObj array(std::move(flow));
+  std::vector<float> spawned;
+  for (const SpriteInstance& s : array.instances) spawned.push_back(s.position.x - s.halfWidth);
+  const std::string vb = gfx::RecordingDevice::NameOf(array.vertexBuffer.Get());
+  device_->ClearLog();
+  for (int frame = 1; frame <= 5; ++frame) array.Move(0.1f * frame);
+  EXPECT_EQ(LinesWith(vb + ".Lock"), 0);  // the sequence of a still picture never advances
+  const std::vector<DX_V::PCT> v = Vertices(array);
+  ASSERT_EQ(v.size(), 12u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_FLOAT_EQ(v[4 * k + 1].x, spawned[k]) << k;
+    EXPECT_NE(array.instances[k].position.x - array.instances[k].halfWidth, spawned[k]) << k;
+  }
+}
+
 TEST_F(SpriteArray, NewSpritesStartFromTheCommonStartThenTheirFamily) {
   auto ray = std::make_unique<DS_GodRayConstructor>();
   ray->count.value = 40;
@@ -259,6 +277,7 @@ TEST_F(SpriteArray, HostileCountIsHeldToWhatSixteenBitIndicesReach) {
   array.owner->count.SetValue(0xFFFFFFFFu);
   EXPECT_EQ(array.QuadCapacity(), DS_SpriteArrayObj::kMaxQuads);
   EXPECT_EQ(array.instances.size(), DS_SpriteArrayObj::kMaxQuads);
+  device_->ClearLog();
   array.Move(0.1f);  // moves and writes: the buffers match the drawn count
   EXPECT_EQ(LinesWith(gfx::RecordingDevice::NameOf(array.vertexBuffer.Get()) + ".Lock"), 1);
 }

@@ -1,0 +1,83 @@
+#include "player/scene_player.h"
+
+#include "gfx/current_device.h"
+#include "platform/module_resources.h"
+
+namespace player {
+
+ScenePlayer::ScenePlayer(const PlayerOptions& options, const SceneSource& source, gfx::Ref<gfx::Device> device,
+                         std::uint32_t width, std::uint32_t height, platform::SettingsStore& settings,
+                         platform::TempFiles& temp_files, platform::AudioPlayer* audio)
+    : options_(options),
+      source_(source),
+      width_(width),
+      height_(height),
+      settings_(settings),
+      temp_files_(temp_files),
+      music_([this](const app::SoundSettings& defaults) { return Sound(defaults); }) {
+  slot_.device = std::move(device);
+  if (audio) music_.StartAudioGraph(*audio);
+}
+
+ScenePlayer::~ScenePlayer() {
+  music_.StopAudio();
+  music_.ReleaseAudioGraph();
+  // The scene's objects go while their device is still the current one.
+  slot_.slide_show.reset();
+  slot_.resources.reset();
+  if (gfx::CurrentDevice() == slot_.device.Get()) gfx::SetCurrentDevice(nullptr);
+  layers::SetCurrentUnitScreen(nullptr);
+}
+
+app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const {
+  app::SoundSettings sound = settings_.ReadSoundSettings(defaults);
+  if (options_.volume) sound.volume = *options_.volume;
+  if (options_.mute) sound.muted = true;
+  return sound;
+}
+
+void ScenePlayer::Select() {
+  platform::SetModuleResources(source_.modules.get());
+  gfx::SetCurrentDevice(slot_.device.Get());
+  if (slot_.resources) CurrentResourceManager() = slot_.resources.get();
+  screen_.backBufferWidth = width_;
+  screen_.backBufferHeight = height_;
+  layers::SetCurrentUnitScreen(&screen_);
+}
+
+core::HResult ScenePlayer::Prepare() {
+  Select();
+  const bool first = !slot_.slide_show;
+  const app::SlotServices services{[this] { return source_.document; }, temp_files_, music_};
+  const core::HResult hr = app::PrepareSceneSlot(slot_, services);
+  if (core::Failed(hr) || !first) return hr;
+  for (auto& slide : slot_.slide_show->slides)
+    if (slide) slide->PrepareSlide();
+  slot_.slide_show->SetStretchAll(options_.stretch ? *options_.stretch : settings_.StretchSetting());
+  return hr;
+}
+
+void ScenePlayer::DrawFrame(float time) {
+  Select();
+  gfx::Device* device = slot_.device.Get();
+  if (slot_.slide_show) slot_.slide_show->Move(time);
+  if (core::Succeeded(device->BeginScene())) {
+    if (slot_.slide_show) slot_.slide_show->Draw();
+    else device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
+  }
+  device->EndScene();
+}
+
+void ScenePlayer::HandleAudioEvents() {
+  for (long code = music_.NextAudioEvent(); code != platform::kNoAudioEvent; code = music_.NextAudioEvent())
+    app::OnSlotMediaEvent(slot_, music_, code);
+}
+
+void DrawFramesUntil(ScenePlayer& scene, double at, int fps) {
+  const double step = 1.0 / fps;
+  for (std::uint64_t i = 0; static_cast<double>(i) * step < at; ++i)
+    scene.DrawFrame(static_cast<float>(static_cast<double>(i) * step));
+  scene.DrawFrame(static_cast<float>(at));
+}
+
+}  // namespace player

@@ -1,0 +1,147 @@
+// Draws one frame of a scene with the saver's own scene code and real
+// Direct3D 9, as the saver draws a screen, and writes it as a PNG: the
+// other half of the comparison with the native player, which draws the same
+// frame with OpenGL.
+//
+//   frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png
+//
+// DOCUMENT is a scene document or a saver carrying one; resource libraries
+// are read from its folder. The frames run from 0 at 30 per second until
+// SECONDS, as the player's screenshot does, so that every clock of the
+// scene steps alike. Exit code 0 on success, 1 when the scene does not
+// load, 2 for a bad command line, 3 when Direct3D fails.
+#include <windows.h>
+
+#include <d3d9.h>
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gfx/d3d9/d3d9_device.h"
+#include "player/scene_player.h"
+
+namespace {
+
+LRESULT CALLBACK WindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+// Settings that are never stored: the command line decides.
+class NoSettings : public platform::SettingsStore {
+ public:
+  bool ReadDword(const std::u16string&, const std::u16string&, std::uint32_t&) override { return false; }
+  bool ReadBinary(const std::u16string&, const std::u16string&, std::span<std::uint8_t>) override { return false; }
+  void WriteDword(const std::u16string&, const std::u16string&, std::uint32_t) override {}
+  void WriteBinary(const std::u16string&, const std::u16string&, std::span<const std::uint8_t>) override {}
+};
+
+// No music is played: audio files stay in the document.
+class NoTempFiles : public platform::TempFiles {
+ public:
+  bool FileExists(const std::u16string&) const override { return false; }
+  std::u16string WriteTempFile(const std::u16string&, std::span<const std::uint8_t>) override { return {}; }
+};
+
+bool SaveBackBuffer(IDirect3DDevice9* device, const char* path) {
+  IDirect3DSurface9* rt = nullptr;
+  IDirect3DSurface9* copy = nullptr;
+  D3DSURFACE_DESC desc;
+  bool ok = false;
+  if (SUCCEEDED(device->GetRenderTarget(0, &rt)) && SUCCEEDED(rt->GetDesc(&desc)) &&
+      SUCCEEDED(device->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
+                                                    nullptr)) &&
+      SUCCEEDED(device->GetRenderTargetData(rt, copy))) {
+    D3DLOCKED_RECT r;
+    if (SUCCEEDED(copy->LockRect(&r, nullptr, D3DLOCK_READONLY))) {
+      std::vector<std::uint8_t> rgb(std::size_t(desc.Width) * desc.Height * 3);
+      for (UINT y = 0; y < desc.Height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.pBits) + y * r.Pitch);
+        for (UINT x = 0; x < desc.Width; ++x) {
+          std::uint8_t* p = &rgb[(std::size_t(y) * desc.Width + x) * 3];
+          p[0] = std::uint8_t(row[x] >> 16);
+          p[1] = std::uint8_t(row[x] >> 8);
+          p[2] = std::uint8_t(row[x]);
+        }
+      }
+      copy->UnlockRect();
+      std::FILE* f = std::fopen(path, "wb");
+      if (f) {
+        ok = stbi_write_png_to_func(
+                 [](void* ctx, void* data, int size) { std::fwrite(data, 1, size, static_cast<std::FILE*>(ctx)); }, f,
+                 int(desc.Width), int(desc.Height), 3, rgb.data(), int(desc.Width) * 3) != 0;
+        ok = std::fclose(f) == 0 && ok;
+      }
+    }
+  }
+  if (copy) copy->Release();
+  if (rt) rt->Release();
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 7) {
+    std::fprintf(stderr, "usage: frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png\n");
+    return 2;
+  }
+  player::PlayerOptions options;
+  options.document = argv[1];
+  options.at = std::atof(argv[2]);
+  const int width = std::atoi(argv[3]), height = std::atoi(argv[4]);
+  options.stretch = std::string(argv[5]) == "stretch";
+  options.mute = true;
+  if (width <= 0 || height <= 0 || options.at < 0) return 2;
+
+  player::SceneSource source;
+  std::string error;
+  if (!player::OpenSceneSource(options.document, &source, &error)) {
+    std::fprintf(stderr, "frame_render: %s\n", error.c_str());
+    return 1;
+  }
+
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = WindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"glimmer_frame_render";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowW(wc.lpszClassName, L"frame render", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+  if (!window || !d3d) return 3;
+  D3DPRESENT_PARAMETERS pp = {};
+  pp.BackBufferWidth = width;
+  pp.BackBufferHeight = height;
+  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  pp.BackBufferCount = 1;
+  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+  pp.hDeviceWindow = window;
+  pp.Windowed = TRUE;
+  pp.EnableAutoDepthStencil = TRUE;
+  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+  IDirect3DDevice9* native = nullptr;
+  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
+                               D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp, &native)))
+    return 3;
+
+  int code = 0;
+  {
+    NoSettings settings;
+    NoTempFiles temp_files;
+    player::ScenePlayer scene(options, source, gfx::d3d9::WrapDevice(native), width, height, settings, temp_files,
+                              nullptr);
+    if (core::Failed(scene.Prepare())) {
+      std::fprintf(stderr, "frame_render: %s: the scene does not load\n", argv[1]);
+      code = 1;
+    } else {
+      player::DrawFramesUntil(scene, options.at, 30);
+      if (!SaveBackBuffer(native, argv[6])) code = 3;
+    }
+  }
+  native->Release();
+  d3d->Release();
+  DestroyWindow(window);
+  return code;
+}
