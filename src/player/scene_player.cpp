@@ -38,34 +38,20 @@ app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const 
 
 void ScenePlayer::Select() {
   platform::SetModuleResources(source_.modules.get());
-  gfx::SetCurrentDevice(slot_.device.Get());
-  if (slot_.resources) CurrentResourceManager() = slot_.resources.get();
-  screen_.backBufferWidth = width_;
-  screen_.backBufferHeight = height_;
-  layers::SetCurrentUnitScreen(&screen_);
+  app::SelectSceneSlot(slot_, width_, height_);
 }
 
 core::HResult ScenePlayer::Prepare() {
   Select();
-  const bool first = !slot_.slide_show;
-  const app::SlotServices services{[this] { return source_.document; }, temp_files_, music_};
-  const core::HResult hr = app::PrepareSceneSlot(slot_, services);
-  if (core::Failed(hr) || !first) return hr;
-  for (auto& slide : slot_.slide_show->slides)
-    if (slide) slide->PrepareSlide();
-  slot_.slide_show->SetStretchAll(options_.stretch ? *options_.stretch : settings_.StretchSetting());
-  return hr;
+  const app::SlotServices services{
+      [this] { return source_.document; }, temp_files_, music_,
+      [this] { return options_.stretch ? *options_.stretch : settings_.StretchSetting(); }};
+  return app::PrepareSceneSlot(slot_, services);
 }
 
 void ScenePlayer::DrawFrame(float time) {
   Select();
-  gfx::Device* device = slot_.device.Get();
-  if (slot_.slide_show) slot_.slide_show->Move(time);
-  if (core::Succeeded(device->BeginScene())) {
-    if (slot_.slide_show) slot_.slide_show->Draw();
-    else device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
-  }
-  device->EndScene();
+  app::DrawSceneSlot(slot_, time);
 }
 
 void ScenePlayer::HandleAudioEvents() {

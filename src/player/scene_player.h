@@ -10,7 +10,6 @@
 #include "app/background_music.h"
 #include "app/scene_slot.h"
 #include "gfx/device.h"
-#include "layers/screen_mapping.h"
 #include "platform/audio_player.h"
 #include "platform/settings_store.h"
 #include "platform/temp_files.h"
@@ -54,7 +53,6 @@ class ScenePlayer {
   platform::TempFiles& temp_files_;
   app::BackgroundMusic music_;
   app::SceneSlot slot_;
-  layers::UnitScreen screen_;
 };
 
 // Draws the frames of a run that stops at `at` seconds: one every 1/fps
