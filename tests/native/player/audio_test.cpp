@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 #include "player/gst_audio_player.h"
@@ -79,7 +81,8 @@ double Peak(const fs::path& path) {
 class PlayerAudio : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    folder = fs::path(::testing::TempDir()) / "glimmer_player_audio";
+    // One folder per process: ctest runs the tests side by side.
+    folder = fs::path(::testing::TempDir()) / ("glimmer_player_audio_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     // Before GStreamer or ALSA start: the default device writes this file.
@@ -90,6 +93,7 @@ class PlayerAudio : public ::testing::Test {
     setenv("PULSE_SERVER", "none", 1);
     WriteTone(folder / "tone.wav", 0.4, 0.5);
   }
+  static void TearDownTestSuite() { fs::remove_all(folder); }
 
   // Plays the tone at the level and waits for its end; the peak heard.
   double PlayTone(long level, bool* completed) {

@@ -21,7 +21,9 @@ using namespace player::test;
 class PlayerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) / "glimmer_player_run";
+    // One folder per test: ctest runs the tests side by side.
+    folder = fs::path(::testing::TempDir()) /
+             ("glimmer_player_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(folder);
     document = (folder / "two_slides.dds").string();
     WriteDocument(document, Json::array({Slide("red.png", 1), Slide("blue.png", 2)}),
@@ -30,6 +32,8 @@ class PlayerRun : public ::testing::Test {
     // No settings file of the user's is read: the saver's defaults hold.
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   }
+
+  void TearDown() override { fs::remove_all(folder); }
 
   // Runs the program with these options and reads its screenshot back.
   std::vector<std::uint8_t> Screenshot(const std::string& options, int* w, int* h) {

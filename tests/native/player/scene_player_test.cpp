@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "app/background_music.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/recording_audio_player.h"
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 using namespace player::test;
 
 TEST(ScenePlayer, CommandLineWinsOverTheStoredSettings) {
-  const fs::path folder = fs::path(::testing::TempDir()) / "glimmer_scene_player";
+  const fs::path folder = fs::path(::testing::TempDir()) / ("glimmer_scene_player_" + std::to_string(getpid()));
   fs::create_directories(folder);
   // The play list's file exists where the document recorded it: it plays from there.
   const std::string music = (folder / "music.wav").string();
@@ -63,6 +65,7 @@ TEST(ScenePlayer, CommandLineWinsOverTheStoredSettings) {
     ASSERT_EQ(scene.slot().slide_show->slides.size(), 1u);
     EXPECT_EQ(scene.slot().slide_show->slides[0]->layer->stretch, c.stretch) << line;
   }
+  fs::remove_all(folder);
 }
 
 }  // namespace
