@@ -11,7 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libmojoshader-dev nlohmann-json3-dev
   # the native player: OpenGL through EGL (Mesa's llvmpipe without a GPU)
-  libegl-dev libgl-dev libegl-mesa0 libx11-dev libgstreamer1.0-dev
+  libegl-dev libgl-dev libegl-mesa0 libx11-dev libgstreamer1.0-dev gstreamer1.0-alsa
   clang libclang-rt-14-dev
   # running under Wine without a display
   wine wine64 libwine fonts-wine xvfb xauth libgl1-mesa-dri libglx-mesa0

@@ -40,6 +40,7 @@ class ScenePlayer {
   void HandleAudioEvents();
 
   gfx::Device* device() const { return slot_.device.Get(); }
+  const app::SceneSlot& slot() const { return slot_; }
 
  private:
   app::SoundSettings Sound(const app::SoundSettings& defaults) const;

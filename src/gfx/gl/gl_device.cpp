@@ -951,8 +951,10 @@ class GlDevice : public RefCounted<Device> {
       auto* vb = dynamic_cast<GlVertexBuffer*>(stream.buffer.Get());
       const std::uint32_t stride = stream.stride ? stream.stride : layout_.stride;
       if (!vb || stride == 0) return false;
-      if (std::uint64_t(stream.offset) + (vertex_end ? (vertex_end - 1) * stride : 0) + a.offset > vb->Length())
-        return false;
+      const std::uint32_t type_bytes = a.type == GL_FLOAT ? 4 : a.type == GL_SHORT ? 2 : 1;
+      const std::uint64_t last_byte = std::uint64_t(stream.offset) + (vertex_end ? (vertex_end - 1) * stride : 0) +
+                                      a.offset + std::uint64_t(a.components) * type_bytes;
+      if (last_byte > vb->Length()) return false;
       glBindBuffer(GL_ARRAY_BUFFER, vb->name());
       glEnableVertexAttribArray(i);
       const void* at = reinterpret_cast<const void*>(std::uintptr_t(stream.offset) + a.offset);

@@ -3,8 +3,12 @@
 // other half of the comparison with the native player, which draws the same
 // frame with OpenGL.
 //
-//   frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png
+//   frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png [FRAMES]
 //
+// With FRAMES it also measures, after the picture is written: FRAMES more
+// frames, each presented, the scene's time advancing by 1/30 s each, and
+// prints the frames per second and the process's CPU time per frame (the
+// counterpart of glimmerplayer --headless --frames).
 // DOCUMENT is a scene document or a saver carrying one; resource libraries
 // are read from its folder. The frames run from 0 at 30 per second until
 // SECONDS, as the player's screenshot does, so that every clock of the
@@ -79,11 +83,36 @@ bool SaveBackBuffer(IDirect3DDevice9* device, const char* path) {
   return ok;
 }
 
+double ProcessCpuSeconds() {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) return 0;
+  auto seconds = [](const FILETIME& t) {
+    return static_cast<double>((std::uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime) / 1e7;
+  };
+  return seconds(kernel) + seconds(user);
+}
+
+void MeasureFrames(player::ScenePlayer& scene, IDirect3DDevice9* device, double from, long frames) {
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  const double cpu_start = ProcessCpuSeconds();
+  QueryPerformanceCounter(&start);
+  for (long i = 0; i < frames; ++i) {
+    scene.DrawFrame(static_cast<float>(from + static_cast<double>(i) / 30.0));
+    device->Present(nullptr, nullptr, nullptr, nullptr);
+  }
+  QueryPerformanceCounter(&end);
+  const double wall = static_cast<double>(end.QuadPart - start.QuadPart) / static_cast<double>(frequency.QuadPart);
+  const double cpu = ProcessCpuSeconds() - cpu_start;
+  std::printf("frame_render: %ld frames: %.2f s, %.2f frames per second, %.2f ms CPU per frame\n", frames, wall,
+              static_cast<double>(frames) / wall, 1000.0 * cpu / static_cast<double>(frames));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 7) {
-    std::fprintf(stderr, "usage: frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png\n");
+  if (argc != 7 && argc != 8) {
+    std::fprintf(stderr, "usage: frame_render DOCUMENT SECONDS WIDTH HEIGHT stretch|fit OUT.png [FRAMES]\n");
     return 2;
   }
   player::PlayerOptions options;
@@ -138,6 +167,8 @@ int main(int argc, char** argv) {
     } else {
       player::DrawFramesUntil(scene, options.at, 30);
       if (!SaveBackBuffer(native, argv[6])) code = 3;
+      const long frames = argc == 8 ? std::atol(argv[7]) : 0;
+      if (code == 0 && frames > 0) MeasureFrames(scene, native, options.at, frames);
     }
   }
   native->Release();

@@ -473,6 +473,37 @@ TEST_F(GlDeviceTest, BumpStageOffsetsTheNextStagesCoordinates) {
   }
 }
 
+TEST_F(GlDeviceTest, DeclarationsDrawAsTheirFlexibleFormatsAndShortStreamsAreRefused) {
+  // Pretransformed position, colour and one coordinate set, as kTexFvf.
+  const VertexElement elements[] = {{0, 0, DeclType::Float4, 0, DeclUsage::PositionT, 0},
+                                    {0, 16, DeclType::Color, 0, DeclUsage::Color, 0},
+                                    {0, 20, DeclType::Float2, 0, DeclUsage::TexCoord, 0}};
+  Ref<VertexDeclaration> declaration;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &declaration), core::kOk);
+  auto grey = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return 0xFF808080u; });
+  device->SetTexture(0, grey.Get());
+  Stage(0, TextureStageState::ColorOp, TextureOp::Modulate);
+  const float l = -0.5f, t = -0.5f, r = kSize - 0.5f, b = kSize - 0.5f;
+  const TexVertexRhw v[4] = {{l, b, 0, 1, 0xFFFFFF00, 0, 1}, {l, t, 0, 1, 0xFFFFFF00, 0, 0},
+                             {r, b, 0, 1, 0xFFFFFF00, 1, 1}, {r, t, 0, 1, 0xFFFFFF00, 1, 0}};
+  auto vb = Buffer(v, 4);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device->SetVertexDeclaration(declaration.Get()), core::kOk);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertexRhw));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  ExpectPixel(32, 32, {128, 128, 0, -1}, 2, "grey texture times yellow");
+
+  // Vertices beyond the end of the buffer, or a stream offset that pushes
+  // the last one out, are not drawn.
+  EXPECT_TRUE(core::Failed(device->DrawPrimitive(PrimitiveType::TriangleStrip, 1, 2)));
+  device->SetStreamSource(0, vb.Get(), 8, sizeof(TexVertexRhw));
+  EXPECT_TRUE(core::Failed(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2)));
+  // A declaration without a position describes no vertex.
+  const VertexElement no_position[] = {{0, 0, DeclType::Color, 0, DeclUsage::Color, 0}};
+  Ref<VertexDeclaration> refused;
+  EXPECT_TRUE(core::Failed(device->CreateVertexDeclaration(no_position, &refused)));
+}
+
 TEST_F(GlDeviceTest, RenderTargetsAndSurfaceCopies) {
   Ref<Texture> target;
   ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, Usage::RenderTarget, Format::A8R8G8B8, Pool::Default, &target),

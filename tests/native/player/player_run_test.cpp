@@ -3,7 +3,6 @@
 // program, screenshots read back and probed; and the errors it gives.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
 #include <filesystem>
 #include <fstream>
@@ -11,68 +10,30 @@
 
 #include "player/options.h"
 #include "player/player.h"
-#include "scene_json.h"
+#include "player_documents.h"
 
 namespace player {
 namespace {
 
 namespace fs = std::filesystem;
-using scenetool::Json;
-
-std::vector<std::uint8_t> SolidPng(int w, int h, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-  std::vector<std::uint8_t> rgb;
-  for (int i = 0; i < w * h; ++i) rgb.insert(rgb.end(), {r, g, b});
-  std::vector<std::uint8_t> out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
-        o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-      },
-      &out, w, h, 3, rgb.data(), w * 3);
-  return out;
-}
-
-Json Slide(const char* picture, int stamp) {
-  return {{"class", "DS_SlideContainer"}, {"version", 1}, {"fadeIn", 1}, {"fadeOut", 1}, {"hold", 2},
-          {"fourth", 0}, {"name", picture},
-          {"layer", {{"class", "DS_2D_Light"}, {"version", 2}, {"image", {{"name", picture}, {"stamp", stamp}}}}},
-          {"constructors", Json::array()}};
-}
-
-Json Image(const char* name, int stamp, const std::vector<std::uint8_t>& png) {
-  return {{"name", name},
-          {"stamp", stamp},
-          {"files", Json::array({{{"resource_id", 0}, {"library", ""}, {"file_name", name},
-                                  {"base64", scenetool::Base64Encode(png)}}})}};
-}
+using namespace player::test;
 
 class PlayerRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) / "glimmer_player_run";
+    // One folder per test: ctest runs the tests side by side.
+    folder = fs::path(::testing::TempDir()) /
+             ("glimmer_player_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::create_directories(folder);
-    Json manifest = {
-        {"header", "QTZ v 4.0.0"},
-        {"root",
-         {{"class", "DS_SlideShow_Light"},
-          {"version", 1},
-          {"slides", Json::array({Slide("red.png", 1), Slide("blue.png", 2)})},
-          {"audio", Json::array()}}},
-        {"resources",
-         {{"class", "DS_DocResManager"},
-          {"version", 3},
-          {"RawImages", Json::array({Image("red.png", 1, SolidPng(64, 32, 255, 0, 0)),
-                                     Image("blue.png", 2, SolidPng(64, 32, 0, 0, 255))})},
-          {"FrameDurations", Json::array()},
-          {"RawModels", Json::array()},
-          {"GuidFiles", Json::array()}}}};
-    const auto bytes = scenetool::PackDocument(manifest, folder);
     document = (folder / "two_slides.dds").string();
-    std::ofstream(document, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
+    WriteDocument(document, Json::array({Slide("red.png", 1), Slide("blue.png", 2)}),
+                  Json::array({Image("red.png", 1, SolidPng(64, 32, 255, 0, 0)),
+                               Image("blue.png", 2, SolidPng(64, 32, 0, 0, 255))}));
     // No settings file of the user's is read: the saver's defaults hold.
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
   }
+
+  void TearDown() override { fs::remove_all(folder); }
 
   // Runs the program with these options and reads its screenshot back.
   std::vector<std::uint8_t> Screenshot(const std::string& options, int* w, int* h) {

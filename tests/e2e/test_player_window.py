@@ -1,0 +1,83 @@
+"""The native player on an X display: in a window of its own, which shows
+the frame the headless player draws and closes on a key, and in the root
+window, which it leaves on SIGTERM as X screensaver daemons end it."""
+
+import os
+import signal
+import subprocess
+import time
+import unittest
+
+from harness import Screenshot, find_windows, press_key, wait_until, window_geometry
+from test_player_compare import OUT, PLAYER, mean_differences, picture_document, rgb
+
+SIZE = (320, 240)
+
+
+def region(shot, x0, y0, w, h):
+    return b"".join(shot.pixels[((y0 + y) * shot.width + x0) * 3:((y0 + y) * shot.width + x0 + w) * 3]
+                    for y in range(h))
+
+
+class PlayerWindow(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        os.makedirs(OUT, exist_ok=True)
+        cls.document = os.path.join(OUT, "window.dds")
+        picture_document(cls.document)
+        # The frame of the first slide's hold, as the headless player draws it.
+        cls.expected = os.path.join(OUT, "window-expected.png")
+        subprocess.run([PLAYER, "--fit", "--size", f"{SIZE[0]}x{SIZE[1]}", "--at", "1", "--screenshot",
+                        cls.expected, cls.document], check=True, capture_output=True, timeout=120)
+
+    def start(self, *options):
+        env = dict(os.environ, XDG_CONFIG_HOME=OUT, PULSE_SERVER="none")
+        return subprocess.Popen([PLAYER, "--fit", "--fps", "10", *options, self.document], env=env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+
+    def assertShows(self, shot, x, y, what):
+        got = region(shot, x, y, *SIZE)
+        differences = mean_differences(got, rgb(self.expected))
+        for channel, value in zip("rgb", differences):
+            self.assertLessEqual(value, 3.0, f"{what}: {channel} differs by {value:.2f} on average")
+
+    def test_own_window_shows_the_scene_and_closes_on_a_key(self):
+        proc = self.start("--window", "--size", f"{SIZE[0]}x{SIZE[1]}")
+        try:
+            windows = find_windows("glimmerplayer", timeout=20)
+            self.assertTrue(windows, "no player window")
+            x, y, w, h = window_geometry(windows[0])
+            self.assertEqual((w, h), SIZE)
+            time.sleep(1.0)  # within the first slide's hold (0 to 2 s)
+            shot = Screenshot()
+            shot.save(os.path.join(OUT, "window-screen.ppm"))
+            self.assertShows(shot, x, y, "own window")
+            subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], check=False)
+            press_key("a")
+            self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "a key did not close the player")
+            self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+
+    def test_root_window_until_terminated(self):
+        proc = self.start("--root")
+        try:
+            time.sleep(1.5)  # within the first slide's hold
+            self.assertIsNone(proc.poll(), "the player ended on its own")
+            shot = Screenshot()
+            # The picture fills the screen's width: many colours along its middle row.
+            row = {shot.pixel(x, shot.height // 2) for x in range(0, shot.width, 7)}
+            self.assertGreater(len(row), 20, "the root window shows no picture")
+            proc.send_signal(signal.SIGTERM)
+            self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
+            self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+
+
+if __name__ == "__main__":
+    unittest.main()
