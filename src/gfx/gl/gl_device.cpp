@@ -51,6 +51,7 @@ class GlBuffer : public RefCounted<Interface> {
       return kInvalidCall;
     }
     locked_ = true;
+    discard_ = (flags & LockFlags::Discard) != 0;
     lock_begin_ = offset;
     lock_end_ = static_cast<std::uint32_t>(end);
     *data = bytes_.data() + offset;
@@ -59,8 +60,13 @@ class GlBuffer : public RefCounted<Interface> {
   HResult Unlock() override {
     if (!locked_) return kInvalidCall;
     locked_ = false;
-    if (lock_end_ > lock_begin_) {
-      glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    if (lock_end_ <= lock_begin_) return core::kOk;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, name_);
+    if (discard_ || (lock_begin_ == 0 && lock_end_ == bytes_.size())) {
+      // New storage for the whole buffer: draws still queued keep the old
+      // one, and nothing waits for them.
+      glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(bytes_.size()), bytes_.data(), GL_DYNAMIC_DRAW);
+    } else {
       glBufferSubData(GL_COPY_WRITE_BUFFER, lock_begin_, lock_end_ - lock_begin_, bytes_.data() + lock_begin_);
     }
     return core::kOk;
@@ -72,6 +78,7 @@ class GlBuffer : public RefCounted<Interface> {
   GLuint name_ = 0;
   std::vector<std::uint8_t> bytes_;
   bool locked_ = false;
+  bool discard_ = false;
   std::uint32_t lock_begin_ = 0, lock_end_ = 0;
 };
 using GlVertexBuffer = GlBuffer<VertexBuffer>;

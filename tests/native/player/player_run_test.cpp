@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+
 #include "player/options.h"
 #include "player/player.h"
 #include "player_documents.h"
@@ -116,6 +118,21 @@ TEST_F(PlayerRun, DocumentsThatDoNotLoadSayWhereAndExitNonZero) {
     EXPECT_NE(err.str().find(c.message_part), std::string::npos) << err.str();
     EXPECT_FALSE(fs::exists(folder / "never.png"));
   }
+}
+
+TEST_F(PlayerRun, WithoutOpenGLItSaysSoPlainly) {
+  // No EGL vendor library at all: the program itself, as a user starts it.
+  const fs::path err = folder / "stderr.txt";
+  const std::string command = "__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl_vendor.json " +
+                              std::string(GLIMMERPLAYER) + " --screenshot " + (folder / "never.png").string() + " " +
+                              document + " 2>" + err.string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), kExitNoDisplay);
+  std::ifstream in(err);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("glimmerplayer: no OpenGL context: "), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(folder / "never.png"));
 }
 
 }  // namespace
