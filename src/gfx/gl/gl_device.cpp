@@ -72,6 +72,8 @@ class GlBuffer : public RefCounted<Interface> {
     return core::kOk;
   }
   GLuint name() const { return name_; }
+  // Index buffers: whether the indices are 32-bit.
+  bool wide = false;
 
  private:
   Context context_;
@@ -463,7 +465,7 @@ class GlDevice : public RefCounted<Device> {
         ((usage & Usage::Dynamic) && pool == Pool::Managed))
       return kInvalidCall;
     auto ib = MakeRef<GlIndexBuffer>(context_, length);
-    index_formats_[ib.Get()] = format;
+    ib->wide = format == Format::Index32;
     *buffer = ib;
     return core::kOk;
   }
@@ -548,7 +550,7 @@ class GlDevice : public RefCounted<Device> {
     const std::uint32_t indices = VertexCount(type, count);
     auto* ib = dynamic_cast<GlIndexBuffer*>(indices_.Get());
     if (indices == 0 || !ib) return kInvalidCall;
-    const bool wide = index_formats_[ib] == Format::Index32;
+    const bool wide = ib->wide;
     const std::uint64_t index_size = wide ? 4 : 2;
     if ((std::uint64_t(start_index) + indices) * index_size > ib->Length()) return kInvalidCall;
     const std::int64_t last = std::int64_t(base_vertex) + min_index + vertex_count;
@@ -1009,7 +1011,6 @@ class GlDevice : public RefCounted<Device> {
   Ref<VertexDeclaration> declaration_;
   std::array<Stream, kStreams> streams_;
   Ref<IndexBuffer> indices_;
-  std::unordered_map<const void*, Format> index_formats_;
 
   Ref<Surface> back_buffer_, render_target_, depth_stencil_;
   bool targets_dirty_ = true;
