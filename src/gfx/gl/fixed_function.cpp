@@ -132,11 +132,11 @@ std::string VertexShader(const FixedFunctionKey& k) {
   else s += "  gl_PointSize = max(u_point_size, 1.0);\n";
 
   const std::string vdiff = k.has_diffuse ? "a_diffuse" : "vec4(1.0)";
-  const std::string vspec = k.has_specular ? "a_specular" : "vec4(0.0)";
+  const std::string vertex_specular = k.has_specular ? "a_specular" : "vec4(0.0)";
   if (k.lighting && !k.pretransformed) {
     s += "  vec4 mdiff = " + std::string(k.color_vertex && k.has_diffuse ? "a_diffuse" : "u_mat_diffuse") + ";\n";
-    s += "  vec4 mspec = " + std::string(k.color_vertex && k.has_specular ? "a_specular" : "u_mat_specular") + ";\n";
-    s += "  vec3 col = u_mat_emissive.rgb + u_ambient.rgb * u_mat_ambient.rgb;\n  vec3 spec = vec3(0.0);\n";
+    s += "  vec4 mat_specular_src = " + std::string(k.color_vertex && k.has_specular ? "a_specular" : "u_mat_specular") + ";\n";
+    s += "  vec3 col = u_mat_emissive.rgb + u_ambient.rgb * u_mat_ambient.rgb;\n  vec3 shine = vec3(0.0);\n";
     s += "  vec3 view = dot(eye.xyz, eye.xyz) > 0.0 ? normalize(-eye.xyz) : vec3(0.0, 0.0, -1.0);\n";
     for (int i = 0; i < kMaxLights && k.light_types[i]; ++i) {
       const std::string I = N(i);
@@ -158,14 +158,14 @@ std::string VertexShader(const FixedFunctionKey& k) {
       s += "    col += att * (u_light_ambient[" + I + "].rgb * u_mat_ambient.rgb + nl * u_light_diffuse[" + I +
            "].rgb * mdiff.rgb);\n";
       if (k.specular_enable) {
-        s += "    if (nl > 0.0) spec += att * pow(max(dot(n, normalize(L + view)), 0.0), u_mat_power) * u_light_specular[" +
-             I + "].rgb * mspec.rgb;\n";
+        s += "    if (nl > 0.0) shine += att * pow(max(dot(n, normalize(L + view)), 0.0), u_mat_power) * u_light_specular[" +
+             I + "].rgb * mat_specular_src.rgb;\n";
       }
       s += "  }\n";
     }
-    s += "  v_diffuse = vec4(clamp(col, 0.0, 1.0), mdiff.a);\n  v_specular = vec4(clamp(spec, 0.0, 1.0), mspec.a);\n";
+    s += "  v_diffuse = vec4(clamp(col, 0.0, 1.0), mdiff.a);\n  v_specular = vec4(clamp(shine, 0.0, 1.0), mat_specular_src.a);\n";
   } else {
-    s += "  v_diffuse = " + vdiff + ";\n  v_specular = " + vspec + ";\n";
+    s += "  v_diffuse = " + vdiff + ";\n  v_specular = " + vertex_specular + ";\n";
   }
 
   for (int st = 0; st < k.stage_count; ++st) {
