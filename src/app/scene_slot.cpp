@@ -41,20 +41,20 @@ void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint
 }
 
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
-  if (slot.slide_show) {
-    slot.slide_show->RecreateVolatileResources();
-    // The graph went with the volatile resources; without it the music
-    // would stay silent for the rest of the run.
-    services.music.RestoreAudioGraph();
-  } else {
-    try {
+  try {
+    if (slot.slide_show) {
+      slot.slide_show->RecreateVolatileResources();
+      // The graph went with the volatile resources; without it the music
+      // would stay silent for the rest of the run.
+      services.music.RestoreAudioGraph();
+    } else {
       LoadSlot(slot, services);
-    } catch (const std::exception&) {
-      // A malformed document, or one that claims more than memory holds.
-      return core::kErrMissingMedia;
     }
+    services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
+  } catch (const std::exception&) {
+    // A malformed document, or one that claims more than memory holds.
+    return core::kErrMissingMedia;
   }
-  services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
   return core::kOk;
 }
 

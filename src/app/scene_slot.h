@@ -62,8 +62,9 @@ void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint
 // open them, gives every slide the stretch setting and starts at the first
 // entry of the play list. Later (after a device reset) the current slide's
 // volatile resources and the music graph come back. Either way the play
-// list then steps to its next file. A document that is missing or cannot be
-// read or prepared leaves the slot empty and answers kErrMissingMedia.
+// list then steps to its next file. Any failure answers kErrMissingMedia; a
+// document that is missing or cannot be read or prepared leaves the slot
+// empty.
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
 
 // One frame of the slot's unit: the slide show moves to the host time and,
