@@ -389,13 +389,22 @@ WATER_VECTOR_CLONES void WaterSurface::WriteVertices(const core::Vec3& eye, Wate
   for (std::size_t x = 0; x < columns; ++x) px[x] = left + static_cast<float>(x) * dx;
   const RowArrays r{s.nx.data(), s.ny.data(), s.nz.data(), s.ex.data(), s.ey.data(), s.ez.data()};
 
+  // The wrapped rows above, at and below the current one; each row is
+  // wrapped once and then moves up a place.
+  float* up = s.up.data();
+  float* at = s.row.data();
+  float* down = s.down.data();
+  WrapRow(h + (rows - 1) * columns, columns, up);
+  WrapRow(h, columns, at);
   for (std::size_t y = 0; y < rows; ++y) {
     const float* row = h + y * columns;
     const float pz = top + static_cast<float>(y) * dz;
-    WrapRow(h + (y > 0 ? y - 1 : rows - 1) * columns, columns, s.up.data());
-    WrapRow(row, columns, s.row.data());
-    WrapRow(h + (y + 1 < rows ? y + 1 : 0) * columns, columns, s.down.data());
-    NormalsAndView(s.up.data(), s.row.data(), s.down.data(), px, columns, eye, pz, r, s.cosine.data());
+    if (y > 0) {
+      std::swap(up, at);    // up: the row before
+      std::swap(at, down);  // at: this row
+    }
+    WrapRow(h + (y + 1 < rows ? y + 1 : 0) * columns, columns, down);
+    NormalsAndView(up, at, down, px, columns, eye, pz, r, s.cosine.data());
 
     for (std::size_t x = 0; x < columns; ++x) {
       const RefractionEntry& e = table.entries[EntryIndex(s.cosine[x])];
