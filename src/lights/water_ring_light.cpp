@@ -216,7 +216,11 @@ void DS_WaterRingLight::DrawWater(gfx::Texture* texture) {
 
 void DS_WaterRingLight::DrawImage() {
   if (waterMode.value == 1) {
-    DS_2D_Light::DrawImage();
+    // The picture goes into the capture in its own colours. The stages and
+    // the light are the water's, which on the first frame would draw it
+    // black (stage 0 off, lighting on).
+    if (gfx::Device* device = gfx::CurrentDevice()) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
+    Unlit([&] { DS_2D_Light::DrawImage(); });
   } else {
     DrawWater(imageQuad.texture.Get());
   }

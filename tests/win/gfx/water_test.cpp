@@ -186,6 +186,9 @@ TEST_F(WaterDrawTest, OverTheComposedSlideObjectsAreSeenThroughTheWater) {
     Sprite rippled, calm;
     MakeSprite(rippled, 30, 30, 40);   // screen (60, 60)-(140, 140), cells 10 to 22
     MakeSprite(calm, 330, 200, 40);    // screen (660, 400)-(740, 480)
+    // From the very first frame the water shows the picture.
+    Frame(layer, 0.0f, {&rippled, &calm});
+    EXPECT_TRUE(Near(Snapshot()[440 * 800 + 600], kBlue, 16)) << "calm water on the first frame";
     Stone(layer.surface, 16, 12, 4.0f);
     for (int i = 1; i <= 6; ++i) Frame(layer, 0.03f * i, {&rippled, &calm});
     pictures[mode] = Snapshot();
