@@ -1,7 +1,5 @@
 #include "d3d9_fixture.h"
 
-#include <stb_image_write.h>
-
 #include <cstring>
 
 #include "core/math.h"
@@ -109,27 +107,6 @@ Ref<VertexBuffer> D3D9Test::Quad(const void* vertices, std::uint32_t stride, std
   std::memcpy(p, vertices, 4 * stride);
   vb->Unlock();
   return vb;
-}
-
-std::vector<std::uint8_t> MakePng(int w, int h, std::uint32_t (*argb)(int x, int y, int w, int h)) {
-  std::vector<std::uint8_t> rgba(std::size_t(w) * h * 4);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const std::uint32_t c = argb(x, y, w, h);
-      std::uint8_t* p = &rgba[(std::size_t(y) * w + x) * 4];
-      p[0] = std::uint8_t(c >> 16);
-      p[1] = std::uint8_t(c >> 8);
-      p[2] = std::uint8_t(c);
-      p[3] = std::uint8_t(c >> 24);
-    }
-  std::vector<std::uint8_t> out;
-  stbi_write_png_to_func(
-      [](void* ctx, void* data, int size) {
-        auto* o = static_cast<std::vector<std::uint8_t>*>(ctx);
-        o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
-      },
-      &out, w, h, 4, rgba.data(), w * 4);
-  return out;
 }
 
 }  // namespace gfx::test

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/make_png.h"
 #include "gfx/d3d9/d3d9_device.h"
 
 namespace gfx::test {
@@ -76,8 +77,5 @@ struct TexVertexRhw {
   std::uint32_t color;
   float u, v;
 };
-
-// A PNG file of w x h pixels, made in memory.
-std::vector<std::uint8_t> MakePng(int w, int h, std::uint32_t (*argb)(int x, int y, int w, int h));
 
 }  // namespace gfx::test
