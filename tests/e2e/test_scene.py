@@ -3,7 +3,6 @@ the screen, its music in the full-screen mode only, and the error box when
 the document is not there."""
 
 import os
-import shutil
 import struct
 import tempfile
 import unittest
@@ -97,13 +96,8 @@ class Music(unittest.TestCase):
     """The demo's music: heard in the full-screen mode, not in the preview
     or the settings dialog."""
 
-    def capture(self):
-        capture = AudioCapture()
-        self.addCleanup(shutil.rmtree, capture.folder, True)
-        return capture
-
     def test_full_screen_plays_the_demo_music(self):
-        capture = self.capture()
+        capture = AudioCapture()
         with Saver("/s", env=capture.env()) as saver:
             self.assertTrue(find_windows())
             self.assertIsNone(saver.wait(6), "the saver ended by itself")
@@ -114,7 +108,7 @@ class Music(unittest.TestCase):
     def test_preview_and_settings_are_silent(self):
         for switch in ("/p", "/c"):
             with self.subTest(switch):
-                capture = self.capture()
+                capture = AudioCapture()
                 if switch == "/p":
                     with ParentWindow(200, 150) as parent, \
                             Saver("/p", str(parent.hwnd), env=capture.env()) as saver:
