@@ -100,7 +100,9 @@ class Music(unittest.TestCase):
         capture = AudioCapture()
         with Saver("/s", env=capture.env()) as saver:
             self.assertTrue(find_windows())
-            self.assertIsNone(saver.wait(6), "the saver ended by itself")
+            # The music starts once the scene shows, which a busy machine delays.
+            wait_until(lambda: capture.sounding_seconds() > 0.5 or saver.wait(0) is not None, 30, step=0.5)
+            self.assertIsNone(saver.wait(0), "the saver ended by itself")
             press_key("a")
             self.assertEqual(saver.wait(5), 0)
         self.assertGreater(capture.sounding_seconds(), 0.5, "no music")
