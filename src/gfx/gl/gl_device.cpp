@@ -13,7 +13,7 @@
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/image_decode.h"
 #include "gfx/gl/translate.h"
-#include "gfx/recording/text_mesh.h"
+#include "gfx/x_mesh.h"
 
 namespace gfx::gl {
 namespace {
@@ -666,7 +666,7 @@ class GlDevice : public RefCounted<Device> {
   }
   HResult LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) override {
     if (!mesh) return kInvalidCall;
-    return ReadTextMesh(data, size, mesh) ? core::kOk : kInvalidData;
+    return ReadXMesh(data, size, mesh) ? core::kOk : kInvalidData;
   }
   HResult CreateEffect(const void*, std::size_t, Ref<Effect>* effect) override {
     if (effect) *effect = nullptr;
