@@ -459,20 +459,12 @@ bool ReadMesh(Tokens& in, MeshData* out) {
     }
   }
 
-  // Every vertex a corner uses, after splitting by normals, in order.
+  // The vertices after splitting by normals: the file's, then the copies.
   std::vector<std::uint32_t> source_of(vertex_count);
   for (std::uint32_t i = 0; i < vertex_count; ++i) source_of[i] = i;
   if (!normals.empty() && !SplitByNormals(normals, corner_normals, &faces, &source_of)) return false;
-  std::vector<std::uint32_t> kept(source_of.size(), kNone);
-  for (std::uint32_t v : faces.corners) kept[v] = 0;
-  std::vector<std::uint32_t> kept_sources;
-  for (std::size_t v = 0; v < kept.size(); ++v)
-    if (kept[v] != kNone) {
-      kept[v] = static_cast<std::uint32_t>(kept_sources.size());
-      kept_sources.push_back(source_of[v]);
-    }
-  std::vector<Vec> points(kept_sources.size());
-  for (std::size_t i = 0; i < points.size(); ++i) points[i] = positions[kept_sources[i]];
+  std::vector<Vec> points(source_of.size());
+  for (std::size_t i = 0; i < points.size(); ++i) points[i] = positions[source_of[i]];
 
   // Polygons into fans of triangles.
   std::vector<std::uint16_t> indices;
@@ -480,9 +472,9 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   const std::uint32_t* corner = faces.corners.data();
   for (std::uint8_t sides : faces.sides) {
     for (std::uint32_t k = 1; k + 1 < sides; ++k) {
-      indices.push_back(static_cast<std::uint16_t>(kept[corner[0]]));
-      indices.push_back(static_cast<std::uint16_t>(kept[corner[k]]));
-      indices.push_back(static_cast<std::uint16_t>(kept[corner[k + 1]]));
+      indices.push_back(static_cast<std::uint16_t>(corner[0]));
+      indices.push_back(static_cast<std::uint16_t>(corner[k]));
+      indices.push_back(static_cast<std::uint16_t>(corner[k + 1]));
     }
     corner += sides;
   }
@@ -510,7 +502,7 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   Vec sum{0, 0, 0};
   for (std::size_t i = 0; i < points.size(); ++i) {
     const Vec n = Unit(sums[i]);
-    const std::size_t s = kept_sources[i];
+    const std::size_t s = source_of[i];
     const float v[8] = {points[i].x, points[i].y, points[i].z, n.x, n.y, n.z, uv[2 * s], uv[2 * s + 1]};
     std::memcpy(&mesh.vertices[i * MeshData::kStride], v, sizeof v);
     sum = {sum.x + points[i].x, sum.y + points[i].y, sum.z + points[i].z};

@@ -9,11 +9,12 @@
 // its positions, faces (polygons split into fans of triangles), texture
 // coordinates and, when it has MeshNormals, its normal indices: a vertex
 // whose corners name different normals is split into one vertex per normal,
-// as the Direct3D loader splits it. Then the steps the scene relies on:
-// vertices no face uses are dropped (the others keep their order), 32-byte
-// vertices (position, normal, texture coordinate), normals recomputed from
-// the faces, 16-bit indices, the bounding sphere (centre = mean of the
-// positions, radius = the largest distance from it).
+// as the Direct3D loader splits it (the copies follow the file's vertices).
+// Then the steps the scene relies on: 32-byte vertices (position, normal,
+// texture coordinate), normals recomputed from the faces, 16-bit indices,
+// the bounding sphere (centre = mean of the positions, radius = the largest
+// distance from it). Vertex order is kept and a vertex no face uses stays,
+// as the Direct3D loader of Wine keeps it.
 //
 // The file comes from a scene document: every count and length is checked
 // against the bytes that remain before anything is reserved, and compressed

@@ -26,14 +26,14 @@ struct XMeshSource {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A pyramid on a square base with one vertex no face uses and a normal per
-// face, so that the loader splits each corner vertex by its faces' normals
-// (4 base corners x 3 faces + the apex x 4 faces = 16 vertices), drops the
-// unused vertex and gives a bounding sphere of centre (0, 0.5, 0) and
-// radius 1.5.
+// A pyramid on a square base with one vertex no face uses (at the centre
+// of the bounding sphere) and a normal per face, so that the loader splits
+// each corner vertex by its faces' normals: 4 base corners x 3 faces + the
+// apex x 4 faces + the unused vertex = 17 vertices, 6 triangles, a bounding
+// sphere of centre (0, 0.5, 0) and radius 1.5.
 inline XMeshSource Pyramid() {
   XMeshSource m;
-  m.positions = {{-1, 0, -1}, {1, 0, -1}, {4, 4, 4}, {1, 0, 1}, {-1, 0, 1}, {0, 2, 0}};
+  m.positions = {{-1, 0, -1}, {1, 0, -1}, {0, 0.5f, 0}, {1, 0, 1}, {-1, 0, 1}, {0, 2, 0}};
   m.faces = {{0, 1, 3, 4}, {0, 5, 1}, {1, 5, 3}, {3, 5, 4}, {4, 5, 0}};
   m.uv = {{0, 0}, {1, 0}, {0.25f, 0.25f}, {1, 1}, {0, 1}, {0.5f, 0.5f}};
   m.normals = {{0, -1, 0}, {0, 0.5f, -1}, {1, 0.5f, 0}, {0, 0.5f, 1}, {-1, 0.5f, 0}};

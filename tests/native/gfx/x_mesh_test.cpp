@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
-#include <map>
+#include <array>
 #include <string>
 #include <utility>
 
@@ -61,25 +61,28 @@ TEST(XMesh, EveryFormGivesTheSameMesh) {
 }
 
 TEST(XMesh, CornersWithDifferentNormalsBecomeVerticesOfTheirOwn) {
+  const XMeshSource source = Pyramid();
   MeshData mesh;
-  ASSERT_TRUE(Read(XBinary(Pyramid()), &mesh));
-  // 4 base corners on 3 faces each, the apex on 4 faces; the vertex no face
-  // uses is gone.
-  EXPECT_EQ(mesh.vertex_count, 16u);
+  ASSERT_TRUE(Read(XBinary(source), &mesh));
+  // 4 base corners on 3 faces each, the apex on 4 faces, and the vertex no
+  // face uses.
+  EXPECT_EQ(mesh.vertex_count, 17u);
   EXPECT_EQ(mesh.face_count, 6u);
-  ASSERT_EQ(mesh.vertices.size(), 16u * MeshData::kStride);
+  ASSERT_EQ(mesh.vertices.size(), 17u * MeshData::kStride);
   ASSERT_EQ(mesh.indices.size(), 18u);
   EXPECT_NEAR(mesh.center.x, 0, 1e-6f);
   EXPECT_NEAR(mesh.center.y, 0.5f, 1e-6f);
   EXPECT_NEAR(mesh.center.z, 0, 1e-6f);
   EXPECT_NEAR(mesh.radius, 1.5f, 1e-6f);
-  // Each copy keeps its vertex's texture coordinate.
-  const std::map<std::pair<float, float>, std::pair<float, float>> uv_at = {
-      {{-1, -1}, {0, 0}}, {{1, -1}, {1, 0}}, {{1, 1}, {1, 1}}, {{-1, 1}, {0, 1}}, {{0, 0}, {0.5f, 0.5f}}};
+  // The file's vertices come first, in order; every copy keeps its vertex's
+  // position and texture coordinate.
   for (std::size_t i = 0; i < mesh.vertex_count; ++i) {
     const Vertex v = VertexAt(mesh, i);
-    ASSERT_TRUE(uv_at.count({v.x, v.z})) << "vertex " << i << " at " << v.x << ", " << v.z;
-    EXPECT_EQ(uv_at.at({v.x, v.z}), std::make_pair(v.u, v.v)) << "vertex " << i;
+    std::size_t j = 0;
+    while (j < source.positions.size() && source.positions[j] != std::array<float, 3>{v.x, v.y, v.z}) ++j;
+    ASSERT_LT(j, source.positions.size()) << "vertex " << i;
+    if (i < source.positions.size()) EXPECT_EQ(j, i);
+    EXPECT_EQ(source.uv[j], (std::array<float, 2>{v.u, v.v})) << "vertex " << i;
   }
   // No vertex is shared by faces of different normals, so every corner's
   // recomputed normal is its face's normal: hard edges.
@@ -103,12 +106,11 @@ TEST(XMesh, WithoutNormalsCornersShareTheirVertex) {
   pyramid.normal_faces.clear();
   MeshData mesh;
   ASSERT_TRUE(Read(XBinary(pyramid), &mesh));
-  EXPECT_EQ(mesh.vertex_count, 5u);
+  EXPECT_EQ(mesh.vertex_count, 6u);
   EXPECT_EQ(mesh.face_count, 6u);
-  // The base corners in their order, the unused vertex left out, the apex.
-  EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3, 0, 4, 1, 1, 4, 2, 2, 4, 3, 3, 4, 0}));
-  EXPECT_NEAR(mesh.center.y, 0.4f, 1e-6f);
-  EXPECT_NEAR(mesh.radius, 1.6f, 1e-6f);
+  EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 3, 0, 3, 4, 0, 5, 1, 1, 5, 3, 3, 5, 4, 4, 5, 0}));
+  EXPECT_NEAR(mesh.center.y, 2.5f / 6, 1e-6f);
+  EXPECT_NEAR(mesh.radius, 2 - 2.5f / 6, 1e-6f);
 }
 
 TEST(XMesh, AFrameWithoutAMeshIsPassedOver) {
