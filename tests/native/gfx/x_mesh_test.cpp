@@ -131,14 +131,25 @@ Bytes Tokens(int float_bits, const std::function<void(xfile::TokenWriter&)>& bod
   return w.bytes();
 }
 
-// A triangle mesh whose pieces the cases below replace.
-void Triangle(xfile::TokenWriter& w) {
-  w.Name("Mesh");
-  w.Open();
-  w.Integers({3});
-  w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-  w.Integers({1, 3, 0, 1, 2});
-  w.Close();
+// A mesh of three vertices with the face list given and, if given, one
+// normal with the normals' face list.
+Bytes Triangle(const std::vector<std::uint32_t>& faces, const std::vector<std::uint32_t>& normal_faces = {}) {
+  return Tokens(32, [&](auto& w) {
+    w.Name("Mesh");
+    w.Open();
+    w.Integers({3});
+    w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
+    w.Integers(faces);
+    if (!normal_faces.empty()) {
+      w.Name("MeshNormals");
+      w.Open();
+      w.Integers({1});
+      w.Floats({0, 0, 1});
+      w.Integers(normal_faces);
+      w.Close();
+    }
+    w.Close();
+  });
 }
 
 Bytes WithBlock(Bytes compressed, std::size_t offset, std::uint8_t value) {
@@ -188,55 +199,11 @@ TEST(XMesh, MalformedFilesAreRefused) {
        Tokens(32, [](auto& w) { w.Name("Mesh"); w.Open(); w.Integers({3}); w.Code(7); w.Dword(0x40000000); })},
       {"unknown token code", Tokens(32, [](auto& w) { w.Name("Mesh"); w.Open(); w.Code(99); })},
       {"floats where integers belong", Tokens(32, [](auto& w) { w.Name("Mesh"); w.Open(); w.Floats({3, 0, 0}); })},
-      {"index past the vertex count",
-       Tokens(32, [](auto& w) {
-         w.Name("Mesh");
-         w.Open();
-         w.Integers({3});
-         w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-         w.Integers({1, 3, 0, 1, 3});
-         w.Close();
-       })},
+      {"index past the vertex count", Triangle({1, 3, 0, 1, 3})},
       {"vertex count beyond the data", Tokens(32, [](auto& w) { w.Name("Mesh"); w.Open(); w.Integers({1000}); })},
-      {"leftover face data",
-       Tokens(32, [](auto& w) {
-         w.Name("Mesh");
-         w.Open();
-         w.Integers({3});
-         w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-         w.Integers({1, 3, 0, 1, 2, 7});
-         w.Close();
-       })},
-      {"normals for fewer faces",
-       Tokens(32, [](auto& w) {
-         w.Name("Mesh");
-         w.Open();
-         w.Integers({3});
-         w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-         w.Integers({1, 3, 0, 1, 2});
-         w.Name("MeshNormals");
-         w.Open();
-         w.Integers({1});
-         w.Floats({0, 0, 1});
-         w.Integers({0});
-         w.Close();
-         w.Close();
-       })},
-      {"normal index past the normals",
-       Tokens(32, [](auto& w) {
-         w.Name("Mesh");
-         w.Open();
-         w.Integers({3});
-         w.Floats({0, 0, 0, 1, 0, 0, 0, 1, 0});
-         w.Integers({1, 3, 0, 1, 2});
-         w.Name("MeshNormals");
-         w.Open();
-         w.Integers({1});
-         w.Floats({0, 0, 1});
-         w.Integers({1, 3, 0, 0, 1});
-         w.Close();
-         w.Close();
-       })},
+      {"leftover face data", Triangle({1, 3, 0, 1, 2, 7})},
+      {"normals for fewer faces", Triangle({1, 3, 0, 1, 2}, {0})},
+      {"normal index past the normals", Triangle({1, 3, 0, 1, 2}, {1, 3, 0, 0, 1})},
       {"not a number in 64-bit floats", nan64},
       {"no mesh", Tokens(32, [](auto& w) { w.Name("Header"); w.Open(); w.Integers({1, 0, 1}); w.Close(); })},
       {"unclosed frame without a mesh", Tokens(32, [](auto& w) { w.Name("Frame"); w.Open(); })},
@@ -259,7 +226,7 @@ TEST(XMesh, MalformedFilesAreRefused) {
   }
   // The triangle the cases above break is itself fine.
   MeshData mesh;
-  EXPECT_TRUE(Read(Tokens(32, Triangle), &mesh));
+  EXPECT_TRUE(Read(Triangle({1, 3, 0, 1, 2}, {1, 3, 0, 0, 0}), &mesh));
   EXPECT_EQ(mesh.face_count, 1u);
 }
 
