@@ -16,7 +16,7 @@
 #include "gfx/gl/image_decode.h"
 #include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
-#include "gfx/recording/text_mesh.h"
+#include "gfx/x_mesh.h"
 
 namespace gfx::gl {
 namespace {
@@ -750,7 +750,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   }
   HResult LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) override {
     if (!mesh) return kInvalidCall;
-    return ReadTextMesh(data, size, mesh) ? core::kOk : kInvalidData;
+    return ReadXMesh(data, size, mesh) ? core::kOk : kInvalidData;
   }
   HResult CreateEffect(const void* data, std::size_t size, Ref<Effect>* effect) override {
     if (!effect) return kInvalidCall;
