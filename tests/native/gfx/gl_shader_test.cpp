@@ -155,8 +155,10 @@ TEST_F(GlShaderTest, VertexShaderOutputsFeedTheFixedFunctionStages) {
   // Clip space, with u from 0 on the left to 1 on the right.
   const TexVertex v[4] = {{-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
   auto vb = Buffer(v, 4);
-  auto picture = MakeTexture<std::uint32_t>(2, 1, Format::A8R8G8B8,
-                                            [](std::uint32_t x, auto) { return x == 0 ? 0xFFFF0000u : 0xFF00FF00u; });
+  // Red, green over blue, white: the picture's first row at the top.
+  static constexpr std::uint32_t kTexels[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
+  auto picture = MakeTexture<std::uint32_t>(2, 2, Format::A8R8G8B8,
+                                            [](std::uint32_t x, std::uint32_t y) { return kTexels[y][x]; });
   device->SetTexture(0, picture.Get());
   Stage(0, TextureStageState::ColorOp, TextureOp::Modulate);
   Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
@@ -167,8 +169,10 @@ TEST_F(GlShaderTest, VertexShaderOutputsFeedTheFixedFunctionStages) {
   device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
   ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
   device->SetVertexShader(nullptr);
-  ExpectPixel(8, 32, {128, 0, 0, -1}, 2, "left texel times the shader's colour");
-  ExpectPixel(56, 32, {0, 128, 0, -1}, 2, "right texel times the shader's colour");
+  ExpectPixel(8, 8, {128, 0, 0, -1}, 2, "top left texel times the shader's colour");
+  ExpectPixel(56, 8, {0, 128, 0, -1}, 2, "top right");
+  ExpectPixel(8, 56, {0, 0, 128, -1}, 2, "bottom left");
+  ExpectPixel(56, 56, {128, 128, 128, -1}, 2, "bottom right");
 }
 
 TEST_F(GlShaderTest, PixelShaderResultGoesThroughTheAlphaTest) {
