@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/gl/gl_effect.h"
 #include "gfx/gl/shader_translate.h"
 #include "gl_fixture.h"
 
@@ -58,6 +59,10 @@ TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
       {"ps_2_0\ndef c0, 0.125, 0.5, 0.75, 1\nmov oC0, c0\n", {32, 128, 191, -1}},
       {"ps_2_0\ndcl v0\nlrp r0, c0, c1, v0\nmov oC0, r0\n", {64, 128, 191, -1}},
       {"ps_2_0\nfrc r0, c2\nmov oC0, r0\n", {128, 0, 0, -1}},
+      {"ps_2_0\nnrm r0, c1\nmov oC0, r0\n", {68, 136, 205, -1}},
+      {"ps_2_0\npow r0, c0.y, c0.x\nmov oC0, r0\n", {128, 128, 128, -1}},
+      {"ps_2_0\nmov r0, c2\ntexkill r0\nmov oC0, c0\n", {0, 0, 0, -1}},  // c2.x < 0: nothing drawn
+      {"ps_2_0\nmov r0, c1\ntexkill r0\nmov oC0, c0\n", {128, 64, 255, -1}},
       // ps_1_4
       {"ps_1_4\ntexld r0, t0\nmul r0, r0, c0\n", {64, 16, 32, -1}},
       {"ps_1_4\nmov r0, c1_bx2\n", {0, 0, 128, -1}},
@@ -70,6 +75,7 @@ TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
       {"ps_1_4\ncnd r0, c1, c0, c2\n", {0, 255, 255, -1}},
       {"ps_1_4\nmul r1.rgb, c0, c1\n+mov r1.a, c1.b\nmul r0, r1, r1.a\n", {24, 24, 143, -1}},
       {"ps_1_4\ntexcrd r1.rgb, t0\nmov r0, c0\nmov r0.rg, r1\n", {130, 130, 255, -1}},
+      {"ps_1_4\ntexkill t0\nmov r0, c0\n", {128, 64, 255, -1}},
       // ps_1_1
       {"ps_1_1\ntex t0\nmul r0, t0, v0\n", {32, 32, 24, -1}},
       // texcoord, by the name the assembler knows it.
@@ -199,6 +205,43 @@ TEST_F(GlShaderTest, PixelShaderResultGoesThroughTheAlphaTest) {
     ExpectPixel(32, 32, {v, v, v, -1}, 1,
                 "func " + std::to_string(static_cast<int>(c.func)) + " ref " + std::to_string(c.ref));
   }
+}
+
+// vs_1_1 bytecode reads c[a0.x + n] without the extra token vs_2_0 has
+// (the assembler writes that form for vs_2_0 only).
+TEST_F(GlShaderTest, Vs11RelativeAddressingFromBytecode) {
+  const std::uint32_t tokens[] = {
+      0xFFFE0101,                          // vs_1_1
+      0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+      0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos, v0
+      0x00000001, 0xB0010000, 0xA0000002,  // mov a0.x, c2.x
+      0x00000001, 0xD00F0000, 0xA0E42008,  // mov oD0, c[a0.x + 8]
+      0x0000FFFF,
+  };
+  std::vector<std::uint8_t> code(sizeof tokens);
+  std::memcpy(code.data(), tokens, sizeof tokens);
+  auto* host = dynamic_cast<EffectHost*>(device.Get());
+  ASSERT_TRUE(host);
+  Ref<VertexShader> vs;
+  ASSERT_EQ(host->CreateVertexShaderFromCode(code, &vs), core::kOk);
+  const float c2[] = {2.0f, 0, 0, 0};
+  device->SetVertexShaderConstantF(2, c2, 1);
+  const float c10[] = {0.75f, 0.5f, 0.25f, 1.0f};
+  device->SetVertexShaderConstantF(10, c10, 1);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Buffer(v, 4);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  device->SetVertexDeclaration(decl.Get());
+  device->SetVertexShader(vs.Get());
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(32, 32, {191, 128, 64, -1}, 2, "c[2 + 8]");
 }
 
 // The flame layer's pair of shaders, as the Direct3D device draws them in
