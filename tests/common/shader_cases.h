@@ -15,14 +15,14 @@ constexpr std::uint32_t kShaderDiffuse = 0xFF4080C0;
 constexpr float kShaderConstants[] = {0.5f, 0.25f, 1.0f, 1.0f,   0.25f, 0.5f, 0.75f, 1.0f,
                                     -0.5f, 2.0f, 0.0f, 1.0f,   1.0f, 1.0f, 0.0f, 1.0f};
 
-struct PixelShaderCase {
+struct ShaderCase {
   const char* code;
   struct {
     int r, g, b;
   } want;
 };
 
-inline constexpr PixelShaderCase kPixelShaderCases[] = {
+inline constexpr ShaderCase kPixelShaderCases[] = {
     // ps_2_0
     {"ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n", {64, 16, 32}},
     {"ps_2_0\ndcl v0\nmad r0, v0, c0, c1\nmov oC0, r0\n", {96, 159, 255}},
@@ -59,6 +59,35 @@ inline constexpr PixelShaderCase kPixelShaderCases[] = {
     {"ps_1_1\ntex t0\nmul r0, t0, v0\n", {32, 32, 24}},
     {"ps_1_1\ntexcoord t0\nmul r0, t0, c3\n", {130, 130, 0}},
     {"ps_1_1\nmov r0, c1\ncnd r0, r0.a, c0, c2\n", {128, 64, 255}},
+};
+
+// Vertex shader cases, drawn the same way by both devices: clip-space
+// positions over the whole target from a declaration with one float3
+// position, stage 0 showing the diffuse colour, constants c0..c2 and
+// c10..c12 from kVertexConstants. (The assembler the OpenGL device uses
+// writes relative addressing for vs_2_0 only.)
+constexpr float kVertexConstants[2][12] = {
+    {0.5f, 0.25f, 1.0f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f, 300.0f, 0.0f, 0.0f},
+    {0.75f, 0.5f, 0.25f, 1.0f, 1.25f, 2.75f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 0.0f},
+};
+
+inline constexpr ShaderCase kVertexShaderCases[] = {
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {128, 64, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {128, 64, 255}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nmul oD0, c0, c1\n", {32, 32, 191}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmul oD0, c0, c1\n", {32, 32, 191}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nslt oD0, c0, c1\n", {0, 255, 0}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nslt oD0, c0, c1\n", {0, 255, 0}},
+    {"vs_1_1\ndef c0, 0.25, 0.25, 0.25, 1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {64, 64, 64}},
+    {"vs_2_0\ndef c0, 0.25, 0.25, 0.25, 1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {64, 64, 64}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nfrc oD0.xy, c11\n", {64, 191, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nfrc oD0.xy, c11\n", {64, 191, 255}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nrcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nrcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\ndp4 oD0, c0, c1\n", {255, 255, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\ndp4 oD0, c0, c1\n", {255, 255, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64}},  // c[2 + 8] = c10
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0}},  // c[300 + 8]: outside the registers, zeros
 };
 
 }  // namespace gfx::test

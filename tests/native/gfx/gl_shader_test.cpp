@@ -48,26 +48,8 @@ TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
 }
 
 TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
-  struct Case {
-    const char* code;
-    Rgba want;
-    bool vs_2_0_only = false;  // the assembler writes relative addressing for vs_2_0 only
-  } cases[] = {
-      {"mov oD0, c0\n", {128, 64, 255, -1}},
-      {"mul oD0, c0, c1\n", {32, 32, 191, -1}},
-      {"slt oD0, c0, c1\n", {0, 255, 0, -1}},
-      {"def c0, 0.25, 0.25, 0.25, 1\nmov oD0, c0\n", {64, 64, 64, -1}},
-      {"frc oD0.xy, c11\n", {64, 191, 255, -1}},
-      {"rcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64, -1}},
-      {"dp4 oD0, c0, c1\n", {255, 255, 255, -1}},
-      // Relative reads: c[2 + 8] = c10; outside the registers reads zeros.
-      {"mova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64, -1}, true},
-      {"mova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0, -1}, true},
-  };
-  const float constants[] = {0.5f, 0.25f, 1.0f, 1.0f,  0.25f, 0.5f, 0.75f, 1.0f,  2.0f, 300.0f, 0.0f, 0.0f};
-  device->SetVertexShaderConstantF(0, constants, 3);
-  const float c10_to_12[] = {0.75f, 0.5f, 0.25f, 1.0f,  1.25f, 2.75f, 0.0f, 0.0f,  4.0f, 0.0f, 0.0f, 0.0f};
-  device->SetVertexShaderConstantF(10, c10_to_12, 3);
+  device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, gfx::test::kVertexConstants[1], 3);
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
@@ -75,25 +57,18 @@ TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
   auto vb = Buffer(v, 4);
   Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
   Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-  for (const auto& c : cases) {
-    for (const char* version : {"vs_1_1\n", "vs_2_0\n"}) {
-      if (c.vs_2_0_only && version[3] == '1') continue;
-      std::string code = std::string(version) + c.code;
-      // def lines come first, then declarations and instructions.
-      const std::size_t body = code.rfind("def ") == std::string::npos ? std::strlen(version)
-                                                                         : code.find('\n', code.rfind("def ")) + 1;
-      code.insert(body, "dcl_position v0\nmov oPos, v0\n");
-      Ref<VertexShader> vs;
-      ASSERT_EQ(device->CreateVertexShader(code, &vs), core::kOk) << code;
-      device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-      device->SetVertexDeclaration(decl.Get());
-      device->SetVertexShader(vs.Get());
-      device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
-      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-      device->SetVertexShader(nullptr);
-      ExpectPixel(32, 32, c.want, 2, code);
-      ExpectPixel(0, 63, c.want, 2, code + " (corner)");
-    }
+  for (const auto& c : gfx::test::kVertexShaderCases) {
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    const Rgba want{c.want.r, c.want.g, c.want.b, -1};
+    ExpectPixel(32, 32, want, 2, c.code);
+    ExpectPixel(0, 63, want, 2, std::string(c.code) + " (corner)");
   }
 }
 

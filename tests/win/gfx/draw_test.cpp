@@ -300,6 +300,34 @@ TEST_F(DrawTest, PixelShaderInstructionsAndModifiers) {
   device->SetTexture(0, nullptr);
 }
 
+TEST_F(DrawTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
+  device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, kVertexConstants[1], 3);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  struct ClipVertex {
+    float x, y, z;
+  };
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Quad(v, sizeof v[0], 0);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& c : kVertexShaderCases) {
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.code);
+    ExpectPixel(0, 63, {c.want.r, c.want.g, c.want.b}, 2, std::string(c.code) + " (corner)");
+  }
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+}
+
 TEST_F(DrawTest, BumpEnvironmentMappingWithADynamicV8U8Texture) {
   struct Case {
     const char* what;
