@@ -10,6 +10,8 @@ packages=(
   # native libraries and test frameworks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev libmojoshader-dev nlohmann-json3-dev
+  # zlib inflates compressed .x meshes (native devices, and the Wine tests that compare them)
+  zlib1g-dev libz-mingw-w64-dev
   # the native player: OpenGL through EGL (Mesa's llvmpipe without a GPU)
   libegl-dev libgl-dev libegl-mesa0 libx11-dev libgstreamer1.0-dev gstreamer1.0-alsa
   clang libclang-rt-14-dev

@@ -5,10 +5,12 @@ what was captured, and the sound settings in the prefix's registry."""
 import array
 import math
 import os
+import shutil
 import struct
 import subprocess
 import tempfile
 import wave
+import weakref
 
 from harness import BUILD, _env
 
@@ -33,11 +35,13 @@ def wine_path(path):
 
 
 class AudioCapture:
-    """A folder with a HOME for Wine programs whose sound goes to capture.wav."""
+    """A folder with a HOME for Wine programs whose sound goes to capture.wav.
+    The folder goes when the capture object does."""
 
     def __init__(self):
         os.makedirs(BUILD, exist_ok=True)
         self.folder = tempfile.mkdtemp(prefix="audio-", dir=BUILD)
+        self._remove = weakref.finalize(self, shutil.rmtree, self.folder, True)
         self.home = os.path.join(self.folder, "home")
         os.makedirs(self.home)
         self.path = os.path.join(self.folder, "capture.wav")

@@ -29,7 +29,8 @@ def play(seconds, *files):
 class Music(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.folder = AudioCapture().folder
+        cls.files = AudioCapture()  # a folder for the test's own sound files
+        cls.folder = cls.files.folder
         cls.short = os.path.join(cls.folder, "short.wav")
         cls.tone = os.path.join(cls.folder, "tone.wav")
         cls.missing = os.path.join(cls.folder, "missing.wav")

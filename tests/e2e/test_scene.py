@@ -3,7 +3,6 @@ the screen, its music in the full-screen mode only, and the error box when
 the document is not there."""
 
 import os
-import shutil
 import struct
 import tempfile
 import unittest
@@ -97,16 +96,13 @@ class Music(unittest.TestCase):
     """The demo's music: heard in the full-screen mode, not in the preview
     or the settings dialog."""
 
-    def capture(self):
-        capture = AudioCapture()
-        self.addCleanup(shutil.rmtree, capture.folder, True)
-        return capture
-
     def test_full_screen_plays_the_demo_music(self):
-        capture = self.capture()
+        capture = AudioCapture()
         with Saver("/s", env=capture.env()) as saver:
             self.assertTrue(find_windows())
-            self.assertIsNone(saver.wait(6), "the saver ended by itself")
+            # The music starts once the scene shows, which a busy machine delays.
+            wait_until(lambda: capture.sounding_seconds() > 0.5 or saver.wait(0) is not None, 30, step=0.5)
+            self.assertIsNone(saver.wait(0), "the saver ended by itself")
             press_key("a")
             self.assertEqual(saver.wait(5), 0)
         self.assertGreater(capture.sounding_seconds(), 0.5, "no music")
@@ -114,7 +110,7 @@ class Music(unittest.TestCase):
     def test_preview_and_settings_are_silent(self):
         for switch in ("/p", "/c"):
             with self.subTest(switch):
-                capture = self.capture()
+                capture = AudioCapture()
                 if switch == "/p":
                     with ParentWindow(200, 150) as parent, \
                             Saver("/p", str(parent.hwnd), env=capture.env()) as saver:

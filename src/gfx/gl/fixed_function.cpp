@@ -104,8 +104,8 @@ std::string VertexShader(const FixedFunctionKey& k) {
       "uniform vec4 u_light_spot[8];\n";  // cos(theta/2), cos(phi/2), falloff
   const char* interp = k.flat_shading ? "flat " : "";
   s += std::string(interp) + "out vec4 v_diffuse;\n" + interp + "out vec4 v_specular;\n";
-  for (int st = 0; st < k.stage_count; ++st)
-    if (StageSamples(k.stages[st])) s += "out vec4 v_tex" + N(st) + ";\n";
+  for (int st = 0; st < kMaxStages; ++st)
+    if (EmitsCoords(k, st)) s += "out vec4 v_tex" + N(st) + ";\n";
   s += "void main() {\n";
   s += "  vec4 eye = vec4(0.0);\n  vec3 n = vec3(0.0);\n";
   if (k.pretransformed) {
@@ -168,9 +168,9 @@ std::string VertexShader(const FixedFunctionKey& k) {
     s += "  v_diffuse = " + vdiff + ";\n  v_specular = " + vertex_specular + ";\n";
   }
 
-  for (int st = 0; st < k.stage_count; ++st) {
+  for (int st = 0; st < kMaxStages; ++st) {
     const StageKey& stage = k.stages[st];
-    if (!StageSamples(stage)) continue;
+    if (!EmitsCoords(k, st)) continue;
     std::string src;
     switch (stage.coord_gen) {
       case 1: src = "vec4(n, 1.0)"; break;
@@ -268,6 +268,11 @@ std::string FragmentShader(const FixedFunctionKey& k) {
 bool StageSamples(const StageKey& stage) {
   return stage.has_texture &&
          (RefersToTexture(stage.color_op, stage.color_arg) || RefersToTexture(stage.alpha_op, stage.alpha_arg));
+}
+
+bool EmitsCoords(const FixedFunctionKey& key, int stage) {
+  if (key.shader_coords & (1u << stage)) return true;
+  return stage < key.stage_count && StageSamples(key.stages[stage]);
 }
 
 ShaderSources GenerateFixedFunction(const FixedFunctionKey& key) { return {VertexShader(key), FragmentShader(key)}; }

@@ -44,6 +44,10 @@ struct FixedFunctionKey {
   std::uint8_t flat_shading = 0;
   std::uint8_t point_sprite = 0;
   std::uint8_t stage_count = 0;
+  // With a pixel shader: the coordinate sets it reads (bit n: v_texn, made
+  // as stage n's coordinates); the stages' colour operations then do not
+  // count.
+  std::uint8_t shader_coords = 0;
   StageKey stages[kMaxStages];
 
   std::string_view Bytes() const { return {reinterpret_cast<const char*>(this), sizeof *this}; }
@@ -52,6 +56,8 @@ static_assert(alignof(FixedFunctionKey) == 1);
 
 // The stages' sampling needs: true when stage s reads its texture.
 bool StageSamples(const StageKey& stage);
+// True when the vertex shader of the key gives v_tex<stage>.
+bool EmitsCoords(const FixedFunctionKey& key, int stage);
 
 struct ShaderSources {
   std::string vertex;

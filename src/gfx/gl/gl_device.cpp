@@ -12,8 +12,9 @@
 #include "gfx/gl/fixed_function.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/image_decode.h"
+#include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
-#include "gfx/recording/text_mesh.h"
+#include "gfx/x_mesh.h"
 
 namespace gfx::gl {
 namespace {
@@ -262,6 +263,7 @@ struct Program {
   GLint light_diffuse = -1, light_specular = -1, light_ambient = -1, light_position = -1, light_direction = -1,
         light_attenuation = -1, light_spot = -1;
   GLint tfactor = -1, alpha_ref = -1, bump_matrix = -1, bump_luminance = -1;
+  GLint vertex_constants = -1, pixel_constants = -1, alpha_func = -1;
 };
 
 GLuint Compile(GLenum kind, const std::string& source) {
@@ -281,21 +283,16 @@ GLuint Compile(GLenum kind, const std::string& source) {
   return shader;
 }
 
-Program Link(const ShaderSources& sources) {
+// A program of two compiled shaders (which stay the caller's).
+Program Link(GLuint vs, GLuint fs) {
   Program p;
-  GLuint vs = Compile(GL_VERTEX_SHADER, sources.vertex);
-  GLuint fs = Compile(GL_FRAGMENT_SHADER, sources.fragment);
-  if (!vs || !fs) {
-    if (vs) glDeleteShader(vs);
-    if (fs) glDeleteShader(fs);
-    return p;
-  }
+  if (!vs || !fs) return p;
   GLuint id = glCreateProgram();
   glAttachShader(id, vs);
   glAttachShader(id, fs);
   glLinkProgram(id);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
+  glDetachShader(id, vs);
+  glDetachShader(id, fs);
   GLint ok = 0;
   glGetProgramiv(id, GL_LINK_STATUS, &ok);
   if (!ok) {
@@ -329,14 +326,56 @@ Program Link(const ShaderSources& sources) {
   p.alpha_ref = at("u_alpha_ref");
   p.bump_matrix = at("u_bump_matrix");
   p.bump_luminance = at("u_bump_luminance");
+  p.vertex_constants = at("vc");
+  p.pixel_constants = at("pc");
+  p.alpha_func = at("u_alpha_func");
   glUseProgram(id);
-  for (int s = 0; s < kMaxStages; ++s) {
-    const std::string name = "u_texture" + std::to_string(s);
-    const GLint loc = glGetUniformLocation(id, name.c_str());
-    if (loc >= 0) glUniform1i(loc, s);
+  for (int s = 0; s < kShaderSamplers; ++s) {
+    // Generated stages name their samplers u_textureN, translated shaders sN.
+    for (const std::string& name : {"u_texture" + std::to_string(s), "s" + std::to_string(s)}) {
+      const GLint loc = glGetUniformLocation(id, name.c_str());
+      if (loc >= 0) glUniform1i(loc, s);
+    }
   }
   return p;
 }
+
+// A program of generated sources, vertex or fragment side replaced by an
+// already compiled shader when given.
+Program Link(const ShaderSources& sources, GLuint vertex = 0, GLuint fragment = 0) {
+  const GLuint vs = vertex ? vertex : Compile(GL_VERTEX_SHADER, sources.vertex);
+  const GLuint fs = fragment ? fragment : Compile(GL_FRAGMENT_SHADER, sources.fragment);
+  const Program p = Link(vs, fs);
+  if (vs && !vertex) glDeleteShader(vs);
+  if (fs && !fragment) glDeleteShader(fs);
+  return p;
+}
+
+// --- shaders ------------------------------------------------------------------
+
+// A translated shader, compiled when made. Programs are cached by the
+// shader's serial number, never reused for another shader.
+template <typename Interface>
+class GlShader : public RefCounted<Interface> {
+ public:
+  GlShader(Context context, TranslatedShader translated, GLuint id, std::uint64_t serial)
+      : context_(std::move(context)), translated_(std::move(translated)), id_(id), serial_(serial) {}
+  ~GlShader() override { glDeleteShader(id_); }
+  const TranslatedShader& translated() const { return translated_; }
+  GLuint id() const { return id_; }
+  std::uint64_t serial() const { return serial_; }
+
+ private:
+  Context context_;
+  TranslatedShader translated_;
+  GLuint id_;
+  std::uint64_t serial_;
+};
+using GlVertexShader = GlShader<VertexShader>;
+using GlPixelShader = GlShader<PixelShader>;
+
+constexpr std::uint32_t kVertexConstantRegisters = 256;
+constexpr std::uint32_t kPixelConstantRegisters = 224;
 
 float FloatBits(std::uint32_t v) {
   float f;
@@ -562,23 +601,56 @@ class GlDevice : public RefCounted<Device> {
     return core::kOk;
   }
 
-  // --- shaders and effects: not on this device yet
-  HResult CreateVertexShader(std::string_view, Ref<VertexShader>* shader) override {
-    if (shader) *shader = nullptr;
-    return kNotAvailable;
+  // --- shaders
+  HResult CreateVertexShader(std::string_view assembly, Ref<VertexShader>* shader) override {
+    if (!shader) return kInvalidCall;
+    *shader = nullptr;
+    std::vector<std::uint8_t> code;
+    if (!AssembleShader(assembly, &code)) return kInvalidCall;
+    return CreateVertexShaderFromCode(code, shader);
   }
-  HResult CreatePixelShader(std::string_view, Ref<PixelShader>* shader) override {
-    if (shader) *shader = nullptr;
-    return kNotAvailable;
+  HResult CreatePixelShader(std::string_view assembly, Ref<PixelShader>* shader) override {
+    if (!shader) return kInvalidCall;
+    *shader = nullptr;
+    std::vector<std::uint8_t> code;
+    if (!AssembleShader(assembly, &code)) return kInvalidCall;
+    return CreatePixelShaderFromCode(code, shader);
   }
-  HResult SetVertexShader(VertexShader* shader) override { return shader ? kInvalidCall : core::kOk; }
-  HResult SetPixelShader(PixelShader* shader) override { return shader ? kInvalidCall : core::kOk; }
-  HResult SetVertexShaderConstantF(std::uint32_t, const float* values, std::uint32_t) override {
-    return values ? core::kOk : kInvalidCall;
+  // Shaders from bytecode, as effects hold them.
+  HResult CreateVertexShaderFromCode(std::span<const std::uint8_t> code, Ref<VertexShader>* shader) {
+    Ref<GlVertexShader> made;
+    const HResult hr = MakeShader(code, false, &made);
+    *shader = made;
+    return hr;
   }
-  HResult SetPixelShaderConstantF(std::uint32_t, const float* values, std::uint32_t) override {
-    return values ? core::kOk : kInvalidCall;
+  HResult CreatePixelShaderFromCode(std::span<const std::uint8_t> code, Ref<PixelShader>* shader) {
+    Ref<GlPixelShader> made;
+    const HResult hr = MakeShader(code, true, &made);
+    *shader = made;
+    return hr;
   }
+  HResult SetVertexShader(VertexShader* shader) override {
+    auto* s = dynamic_cast<GlVertexShader*>(shader);
+    if (shader && !s) return kInvalidCall;
+    vertex_shader_ = Ref<GlVertexShader>(s);
+    return core::kOk;
+  }
+  HResult SetPixelShader(PixelShader* shader) override {
+    auto* s = dynamic_cast<GlPixelShader*>(shader);
+    if (shader && !s) return kInvalidCall;
+    pixel_shader_ = Ref<GlPixelShader>(s);
+    return core::kOk;
+  }
+  HResult SetVertexShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override {
+    return SetConstants(vertex_constants_, kVertexConstantRegisters, start, values, count);
+  }
+  HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override {
+    return SetConstants(pixel_constants_, kPixelConstantRegisters, start, values, count);
+  }
+  VertexShader* CurrentVertexShader() const { return vertex_shader_.Get(); }
+  PixelShader* CurrentPixelShader() const { return pixel_shader_.Get(); }
+  const float* VertexConstants() const { return vertex_constants_.data(); }
+  const float* PixelConstants() const { return pixel_constants_.data(); }
 
   // --- textures, surfaces, render targets
   HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
@@ -666,7 +738,7 @@ class GlDevice : public RefCounted<Device> {
   }
   HResult LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) override {
     if (!mesh) return kInvalidCall;
-    return ReadTextMesh(data, size, mesh) ? core::kOk : kInvalidData;
+    return ReadXMesh(data, size, mesh) ? core::kOk : kInvalidData;
   }
   HResult CreateEffect(const void*, std::size_t, Ref<Effect>* effect) override {
     if (effect) *effect = nullptr;
@@ -726,6 +798,24 @@ class GlDevice : public RefCounted<Device> {
     material_.diffuse = {1, 1, 1, 0};
     material_.ambient = {1, 1, 1, 0};
     light_enabled_.fill(false);
+  }
+
+  template <std::size_t N>
+  static HResult SetConstants(std::array<float, N>& to, std::uint32_t registers, std::uint32_t start,
+                              const float* values, std::uint32_t count) {
+    if (!values || start > registers || count > registers - start) return kInvalidCall;
+    std::memcpy(to.data() + 4 * std::size_t(start), values, 16 * std::size_t(count));
+    return core::kOk;
+  }
+
+  template <typename Shader>
+  HResult MakeShader(std::span<const std::uint8_t> code, bool pixel, Ref<Shader>* shader) {
+    TranslatedShader translated;
+    if (!TranslateShader(code, &translated) || translated.pixel != pixel) return kInvalidCall;
+    const GLuint id = Compile(pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, translated.glsl);
+    if (!id) return kInvalidCall;
+    *shader = MakeRef<Shader>(context_, std::move(translated), id, next_shader_serial_++);
+    return core::kOk;
   }
 
   std::uint32_t Rs(RenderState s) const { return render_states_[static_cast<std::uint32_t>(s)]; }
@@ -792,23 +882,47 @@ class GlDevice : public RefCounted<Device> {
       s.alpha_arg[2] = static_cast<std::uint8_t>(Ts(count, TextureStageState::AlphaArg0));
       s.result_temp = (Ts(count, TextureStageState::ResultArg) & 7) == TextureArg::Temp;
       s.has_texture = textures_[count] != nullptr;
-      const std::uint32_t index = Ts(count, TextureStageState::TexCoordIndex);
-      s.coord_set = static_cast<std::uint8_t>(std::min<std::uint32_t>(index & 0xFFFF, kTexCoordSets));
-      const std::uint32_t gen = index >> 16;
-      s.coord_gen = static_cast<std::uint8_t>(gen >= 1 && gen <= 3 ? gen : 0);
-      const std::uint32_t flags = Ts(count, TextureStageState::TextureTransformFlags);
-      s.transform = static_cast<std::uint8_t>(std::min<std::uint32_t>(flags & 0xFF, 4));
-      s.projected = (flags & TextureTransform::Projected) != 0;
+      StageCoords(count, &s);
     }
     k.stage_count = static_cast<std::uint8_t>(count);
+    if (vertex_shader_ || pixel_shader_) {
+      // Translated shaders interpolate smoothly; both sides must agree.
+      k.flat_shading = 0;
+    }
+    if (pixel_shader_) {
+      k.shader_coords = static_cast<std::uint8_t>(pixel_shader_->translated().tex_inputs);
+      for (int st = 0; st < kMaxStages; ++st)
+        if (k.shader_coords & (1u << st)) StageCoords(st, &k.stages[st]);
+    }
     return k;
   }
 
+  // How stage st makes its texture coordinates.
+  void StageCoords(int st, StageKey* s) const {
+    const std::uint32_t index = Ts(st, TextureStageState::TexCoordIndex);
+    s->coord_set = static_cast<std::uint8_t>(std::min<std::uint32_t>(index & 0xFFFF, kTexCoordSets));
+    const std::uint32_t gen = index >> 16;
+    s->coord_gen = static_cast<std::uint8_t>(gen >= 1 && gen <= 3 ? gen : 0);
+    const std::uint32_t flags = Ts(st, TextureStageState::TextureTransformFlags);
+    s->transform = static_cast<std::uint8_t>(std::min<std::uint32_t>(flags & 0xFF, 4));
+    s->projected = (flags & TextureTransform::Projected) != 0;
+  }
+
   const Program* ProgramFor(const FixedFunctionKey& key) {
-    const std::string_view bytes = key.Bytes();
+    std::string shader_key;
+    if (vertex_shader_ || pixel_shader_) {
+      // A translated side by its serial number, a generated side by its key.
+      shader_key = "shaders ";
+      shader_key += vertex_shader_ ? "v" + std::to_string(vertex_shader_->serial()) : std::string(key.Bytes());
+      shader_key += pixel_shader_ ? " p" + std::to_string(pixel_shader_->serial()) : " " + std::string(key.Bytes());
+    }
+    const std::string_view bytes = shader_key.empty() ? key.Bytes() : std::string_view(shader_key);
     if (last_program_ && last_key_ == bytes) return last_program_;
     auto it = programs_.find(std::string(bytes));
-    if (it == programs_.end()) it = programs_.emplace(std::string(bytes), Link(GenerateFixedFunction(key))).first;
+    if (it == programs_.end()) {
+      const GLuint vs = vertex_shader_ ? vertex_shader_->id() : 0, fs = pixel_shader_ ? pixel_shader_->id() : 0;
+      it = programs_.emplace(std::string(bytes), Link(GenerateFixedFunction(key), vs, fs)).first;
+    }
     last_key_ = it->first;
     last_program_ = &it->second;
     return last_program_;
@@ -847,11 +961,15 @@ class GlDevice : public RefCounted<Device> {
   }
 
   void BindTextures(const FixedFunctionKey& key) {
-    for (int s = 0; s < key.stage_count; ++s) {
-      if (!StageSamples(key.stages[s])) continue;
+    for (int s = 0; s < kMaxStages; ++s) {
+      const bool used = pixel_shader_ ? pixel_shader_->translated().samplers[s] != SamplerKind::None
+                                      : s < key.stage_count && StageSamples(key.stages[s]);
+      if (!used) continue;
       auto* t = AsGl(textures_[s].Get());
       glActiveTexture(GL_TEXTURE0 + s);
-      glBindTexture(GL_TEXTURE_2D, t->name());
+      // A shader reading a sampler without a texture reads (0, 0, 0, 1).
+      glBindTexture(GL_TEXTURE_2D, t ? t->name() : 0);
+      if (!t) continue;
       const auto& sm = sampler_states_[s];
       auto v = [&](SamplerState st) { return sm[static_cast<std::uint32_t>(st)]; };
       const GLuint smp = samplers_[s];
@@ -903,6 +1021,9 @@ class GlDevice : public RefCounted<Device> {
       glUniform4fv(p.bump_matrix, kMaxStages, m);
       if (p.bump_luminance >= 0) glUniform2fv(p.bump_luminance, kMaxStages, lum);
     }
+    if (p.vertex_constants >= 0) glUniform4fv(p.vertex_constants, kVertexConstants, vertex_constants_.data());
+    if (p.pixel_constants >= 0) glUniform4fv(p.pixel_constants, kPixelConstants, pixel_constants_.data());
+    if (p.alpha_func >= 0) glUniform1i(p.alpha_func, Rs(RenderState::AlphaTestEnable) ? static_cast<GLint>(Rs(RenderState::AlphaFunc)) : 0);
     if (!key.lighting) return;
     Uniform(p.mat_diffuse, material_.diffuse);
     Uniform(p.mat_ambient, material_.ambient);
@@ -1016,6 +1137,12 @@ class GlDevice : public RefCounted<Device> {
   bool targets_dirty_ = true;
   bool depth_attached_ = false;
   bool in_scene_ = false;
+
+  Ref<GlVertexShader> vertex_shader_;
+  Ref<GlPixelShader> pixel_shader_;
+  std::array<float, 4 * kVertexConstantRegisters> vertex_constants_{};
+  std::array<float, 4 * kPixelConstantRegisters> pixel_constants_{};
+  std::uint64_t next_shader_serial_ = 1;
 
   std::unordered_map<std::string, Program> programs_;
   std::string_view last_key_;

@@ -12,10 +12,13 @@
 // Device loss does not happen: the lost/reset notifications of effects are
 // no-ops.
 //
-// Not provided yet: vertex and pixel shaders from assembly and compiled
-// effects (their creation fails with "not available"; the scene carries on
-// without those objects, as it does when a device refuses them), and
-// meshes from binary .x files (text .x files load).
+// Vertex and pixel shaders are assembled with MojoShader and translated to
+// GLSL by our own translator (shader_translate.h); either side links with
+// the generated fixed-function side.
+//
+// Not provided yet: compiled effects (their creation fails with "not
+// available"; the scene carries on without them, as it does when a device
+// refuses them), and meshes from binary .x files (text .x files load).
 
 #include <cstdint>
 #include <memory>

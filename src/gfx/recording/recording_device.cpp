@@ -9,7 +9,7 @@
 #include "gfx/effect_data.h"
 #include "gfx/recording/image_header.h"
 #include "gfx/recording/names.h"
-#include "gfx/recording/text_mesh.h"
+#include "gfx/x_mesh.h"
 
 namespace gfx {
 namespace {
@@ -539,8 +539,7 @@ HResult RecordingDevice::LoadSurfaceFromSurface(Surface* target, Surface* source
 HResult RecordingDevice::LoadMeshFromMemory(const void* data, std::size_t size, MeshData* mesh) {
   const std::string line = "LoadMeshFromMemory(" + std::to_string(size) + " bytes)";
   if (!mesh) return Record(line, kInvalidCall);
-  // Text .x files only; binary ones fail as unreadable files do.
-  if (!ReadTextMesh(data, size, mesh)) return Record(line, kInvalidData);
+  if (!ReadXMesh(data, size, mesh)) return Record(line, kInvalidData);
   return Record(line + " -> " + std::to_string(mesh->vertex_count) + " vertices, " +
                 std::to_string(mesh->face_count) + " faces");
 }

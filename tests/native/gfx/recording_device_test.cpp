@@ -306,7 +306,7 @@ TEST(RecordingDevice, MalformedMeshFilesLeaveAnEmptyRecord) {
   const std::string head = "xof 0303txt 0032\n";
   const std::string cases[] = {
       "",
-      "xof 0303bin 0032" + cube.substr(16),                                  // binary form
+      "xof 0303bin 0032" + cube.substr(16),                                  // text under a binary header
       cube.substr(0, cube.size() / 2),                                       // cut short
       head + "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }",             // index past the vertices
       head + "Mesh { 4000000000; 0;0;0;; 1; 3;0,0,0;; }",                    // count beyond the data

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "../../common/x_writer.h"
 #include "d3d9_fixture.h"
+#include "gfx/x_mesh.h"
 
 namespace gfx::test {
 namespace {
@@ -91,6 +93,38 @@ TEST_F(MeshTest, UnreadableMeshesLeaveAnEmptyRecord) {
     EXPECT_NE(device->LoadMeshFromMemory(data.data(), data.size(), &mesh), core::kOk) << data.size() << " bytes";
     EXPECT_EQ(mesh.vertex_count, 0u);
     EXPECT_TRUE(mesh.vertices.empty());
+  }
+}
+
+// The same meshes as text, binary and compressed files through the
+// Direct3D loader and through the portable reader of the other devices: the
+// two agree on the vertices (after splitting by normals and dropping unused
+// ones), the faces and the bounding sphere.
+TEST_F(MeshTest, DirectXAndThePortableReaderAgree) {
+  XMeshSource smooth = Pyramid();
+  smooth.normals.clear();
+  smooth.normal_faces.clear();
+  const std::pair<std::string, XMeshSource> meshes[] = {{"pyramid with face normals", Pyramid()},
+                                                        {"pyramid without normals", smooth}};
+  for (const auto& [name, source] : meshes) {
+    const Bytes text = ToBytes(XText(source)), binary = XBinary(source);
+    const std::pair<std::string, Bytes> forms[] = {{"text", text},
+                                                   {"binary", binary},
+                                                   {"compressed text", XCompress(text)},
+                                                   {"compressed binary", XCompress(binary)},
+                                                   {"compressed binary, small blocks", XCompress(binary, 64)}};
+    for (const auto& [form, file] : forms) {
+      const std::string what = name + ", " + form;
+      MeshData loaded, read;
+      ASSERT_EQ(device->LoadMeshFromMemory(file.data(), file.size(), &loaded), core::kOk) << what;
+      ASSERT_TRUE(ReadXMesh(file.data(), file.size(), &read)) << what;
+      EXPECT_EQ(loaded.vertex_count, read.vertex_count) << what;
+      EXPECT_EQ(loaded.face_count, read.face_count) << what;
+      EXPECT_NEAR(loaded.center.x, read.center.x, 1e-5f) << what;
+      EXPECT_NEAR(loaded.center.y, read.center.y, 1e-5f) << what;
+      EXPECT_NEAR(loaded.center.z, read.center.z, 1e-5f) << what;
+      EXPECT_NEAR(loaded.radius, read.radius, 1e-5f) << what;
+    }
   }
 }
 

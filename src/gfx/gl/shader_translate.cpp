@@ -1,0 +1,861 @@
+#include "gfx/gl/shader_translate.h"
+
+#include <mojoshader/mojoshader.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "gfx/gl/translate.h"
+
+namespace gfx::gl {
+namespace {
+
+// Register types of the bytecode.
+enum : std::uint32_t {
+  kTemp = 0, kInput = 1, kConst = 2, kAddrOrTexture = 3, kRastOut = 4, kAttrOut = 5, kTexCrdOut = 6,
+  kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14,
+};
+
+// Opcodes.
+enum : std::uint32_t {
+  kNop = 0, kMov, kAdd, kSub, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMin, kMax, kSlt, kSge, kExp, kLog, kLit, kDst,
+  kLrp, kFrc, kM4x4, kM4x3, kM3x4, kM3x3, kM3x2,
+  kDcl = 31, kPow = 32, kCrs = 33, kSgn = 34, kAbs = 35, kNrm = 36, kSinCos = 37, kMova = 46, kDefB = 47,
+  kDefI = 48,
+  kTexCoord = 64, kTexKill, kTex, kTexBem, kTexBemL, kTexReg2AR, kTexReg2GB, kTexM3x2Pad, kTexM3x2Tex,
+  kTexM3x3Pad, kTexM3x3Tex, kTexM3x3Spec = 76, kTexM3x3VSpec, kExpP, kLogP, kCnd, kDef, kTexReg2RGB, kTexDp3Tex,
+  kTexM3x2Depth, kTexDp3, kTexM3x3, kTexDepth, kCmp, kBem, kDp2Add,
+  kPhase = 0xFFFD, kComment = 0xFFFE, kEnd = 0xFFFF,
+};
+
+struct Failure {
+  std::string why;
+};
+[[noreturn]] void Fail(std::string why) { throw Failure{std::move(why)}; }
+
+struct Operand {
+  std::uint32_t type = 0, index = 0;
+  std::uint32_t swizzle = 0xE4;  // sources: two bits per component
+  std::uint32_t modifier = 0;    // sources
+  std::uint32_t mask = 0xF;      // destinations
+  bool saturate = false;         // destinations
+  std::uint32_t shift = 0;       // destinations
+  bool relative = false;
+  std::uint32_t relative_component = 0;
+};
+
+struct Instruction {
+  std::uint32_t op = 0, controls = 0;
+  bool coissue = false;
+  bool has_dst = false;
+  Operand dst;
+  int srcs = 0;
+  Operand src[4];
+  std::uint32_t usage = 0, usage_index = 0, texture_kind = 0;  // dcl
+  std::uint32_t raw[4] = {};                                     // def
+};
+
+// Destination and source counts of an opcode for a shader version; false
+// for opcodes this translator does not know.
+bool Shape(std::uint32_t op, bool pixel, int major, int minor, int* dst, int* src) {
+  *dst = 1;
+  switch (op) {
+    case kNop: *dst = 0; *src = 0; return true;
+    case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP:
+      *src = 1;
+      // ps_1_x has no scalar or lighting instructions; ps_2_0 has no lit.
+      return !pixel || op == kMov || (major >= 2 && op != kLit && op != kExpP && op != kLogP);
+    case kAdd: case kSub: case kMul: case kDp3: case kDp4: case kMin: case kMax: case kSlt: case kSge: case kDst:
+    case kM4x4: case kM4x3: case kM3x4: case kM3x3: case kM3x2:
+      *src = 2; return true;
+    case kMad: case kLrp: *src = 3; return true;
+    case kPow: case kCrs: *src = 2; return major >= 2;
+    case kSgn: *src = 3; return major >= 2 && !pixel;
+    case kAbs: case kNrm: *src = 1; return major >= 2;
+    case kSinCos: *src = 3; return major >= 2;
+    case kMova: *src = 1; return major >= 2 && !pixel;
+    case kTexCoord:
+      *src = pixel && major == 1 && minor == 4 ? 1 : 0;
+      return pixel && major == 1;
+    case kTexKill: *src = 0; return pixel;
+    case kTex:
+      *src = !pixel ? 0 : major >= 2 ? 2 : minor == 4 ? 1 : 0;
+      return pixel;
+    case kTexBem: case kTexBemL: case kTexReg2AR: case kTexReg2GB: case kTexM3x2Pad: case kTexM3x2Tex:
+    case kTexM3x3Pad: case kTexM3x3Tex: case kTexM3x3VSpec: case kTexReg2RGB: case kTexDp3Tex: case kTexDp3:
+    case kTexM3x3:
+      *src = 1; return pixel && major == 1 && minor < 4;
+    case kTexM3x3Spec: *src = 2; return pixel && major == 1 && minor < 4;
+    case kCnd: *src = 3; return pixel && major == 1;
+    case kCmp: *src = 3; return pixel && (major >= 2 || minor >= 2);
+    case kBem: *src = 2; return pixel && major == 1 && minor == 4;
+    case kDp2Add: *src = 3; return pixel && major >= 2;
+    default: return false;
+  }
+}
+
+std::string Index(std::uint32_t i) { return std::to_string(i); }
+
+std::string FloatBitsText(std::uint32_t bits) {
+  char text[32];
+  std::snprintf(text, sizeof text, "uintBitsToFloat(0x%08Xu)", bits);
+  return text;
+}
+
+float FloatOf(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+std::string FloatText(float f) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  return FloatBitsText(bits);
+}
+
+const char kComponents[] = "xyzw";
+
+std::string MaskText(std::uint32_t mask) {
+  std::string s;
+  for (int i = 0; i < 4; ++i)
+    if (mask & (1u << i)) s += kComponents[i];
+  return s;
+}
+
+class Translator {
+ public:
+  Translator(std::span<const std::uint8_t> code, TranslatedShader* out) : code_(code), out_(out) {}
+
+  void Run() {
+    if (code_.size() % 4 != 0 || code_.size() < 8) Fail("shader code of a wrong length");
+    const std::uint32_t version = Next();
+    const std::uint32_t kind = version >> 16;
+    if (kind != 0xFFFE && kind != 0xFFFF) Fail("no shader version token");
+    pixel_ = kind == 0xFFFF;
+    major_ = (version >> 8) & 0xFF;
+    minor_ = version & 0xFF;
+    const bool supported = pixel_ ? (major_ == 1 && minor_ <= 4) || (major_ == 2 && minor_ == 0)
+                                  : (major_ == 1 && minor_ <= 1) || (major_ == 2 && minor_ == 0);
+    if (!supported) Fail("shader version " + Index(major_) + "." + Index(minor_) + " is not supported");
+    out_->pixel = pixel_;
+    out_->major = major_;
+    out_->minor = minor_;
+    ReadInstructions();
+    Generate();
+  }
+
+ private:
+  // --- reading
+
+  std::uint32_t Next() {
+    if (at_ + 4 > code_.size()) Fail("shader code without its end token");
+    const std::uint8_t* p = code_.data() + at_;
+    at_ += 4;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  }
+
+  static std::uint32_t RegType(std::uint32_t token) { return ((token >> 28) & 7) | ((token >> 8) & 0x18); }
+
+  Operand ReadDst() {
+    const std::uint32_t t = Next();
+    if (!(t & 0x80000000u)) Fail("malformed destination token");
+    Operand o;
+    o.type = RegType(t);
+    o.index = t & 0x7FF;
+    o.mask = (t >> 16) & 0xF;
+    const std::uint32_t mod = (t >> 20) & 0xF;
+    if (mod & ~3u) Fail("unsupported result modifier");  // centroid and beyond
+    o.saturate = (mod & 1) != 0;
+    o.shift = (t >> 24) & 0xF;
+    if (t & 0x2000) Fail("relative addressing of a destination");
+    return o;
+  }
+
+  Operand ReadSrc() {
+    const std::uint32_t t = Next();
+    if (!(t & 0x80000000u)) Fail("malformed source token");
+    Operand o;
+    o.type = RegType(t);
+    o.index = t & 0x7FF;
+    o.swizzle = (t >> 16) & 0xFF;
+    o.modifier = (t >> 24) & 0xF;
+    if (o.modifier > 12) Fail("unsupported source modifier");
+    if (t & 0x2000) {
+      if (pixel_ || o.type != kConst) Fail("relative addressing outside vertex constants");
+      o.relative = true;
+      if (major_ >= 2) {
+        const std::uint32_t r = Next();
+        if (RegType(r) != kAddrOrTexture || (r & 0x7FF) != 0) Fail("relative addressing by something else than a0");
+        o.relative_component = (r >> 16) & 3;
+      }
+    }
+    return o;
+  }
+
+  void ReadInstructions() {
+    for (;;) {
+      const std::uint32_t token = Next();
+      const std::uint32_t op = token & 0xFFFF;
+      if (token == kEnd) break;
+      if (op == kComment) {
+        const std::uint32_t words = (token >> 16) & 0x7FFF;
+        if (std::uint64_t(words) * 4 > code_.size() - at_) Fail("comment past the end");
+        at_ += std::size_t(words) * 4;
+        continue;
+      }
+      if (op == kPhase) {
+        if (!pixel_ || major_ != 1 || minor_ != 4 || phase_seen_) Fail("phase outside ps_1_4");
+        phase_seen_ = true;
+        continue;
+      }
+      if (token & 0x10000000u) Fail("predicated instruction");
+      const std::size_t start = at_;
+      Instruction in;
+      in.op = op;
+      in.controls = (token >> 16) & 0xFF;
+      in.coissue = (token & 0x40000000u) != 0;
+      if (in.coissue && !(pixel_ && major_ == 1)) Fail("co-issue outside ps_1_x");
+      if (op == kDcl) {
+        const std::uint32_t usage = Next();
+        in.usage = usage & 0x1F;
+        in.usage_index = (usage >> 16) & 0xF;
+        in.texture_kind = (usage >> 27) & 0xF;
+        in.dst = ReadDst();
+        in.has_dst = true;
+      } else if (op == kDef || op == kDefI) {
+        in.dst = ReadDst();
+        in.has_dst = true;
+        for (auto& v : in.raw) v = Next();
+      } else if (op == kDefB) {
+        in.dst = ReadDst();
+        in.has_dst = true;
+        in.raw[0] = Next();
+      } else {
+        int dsts = 0, srcs = 0;
+        if (!Shape(op, pixel_, major_, minor_, &dsts, &srcs)) Fail("unknown opcode " + Index(op));
+        in.has_dst = dsts > 0;
+        if (in.has_dst) in.dst = ReadDst();
+        in.srcs = srcs;
+        for (int i = 0; i < srcs; ++i) in.src[i] = ReadSrc();
+      }
+      if (major_ >= 2) {
+        const std::uint32_t length = (token >> 24) & 0xF;
+        if ((at_ - start) / 4 != length) Fail("instruction length does not match its operands");
+      }
+      if (phase_seen_) in.controls |= 0x100;  // marks the second phase of ps_1_4
+      instructions_.push_back(in);
+    }
+  }
+
+  // --- generating
+
+  void Generate() {
+    // Declarations first: inputs, samplers and constants defined in code.
+    for (const Instruction& in : instructions_) {
+      if (in.op == kDef) {
+        if (in.dst.type != kConst || in.dst.index >= ConstLimit()) Fail("def of a register out of range");
+        std::array<float, 4> v;
+        for (int i = 0; i < 4; ++i) {
+          v[i] = FloatOf(in.raw[i]);
+          // ps_1_x constants hold values from -1 to 1.
+          if (pixel_ && major_ == 1) v[i] = v[i] < -1.0f ? -1.0f : v[i] > 1.0f ? 1.0f : v[i];
+        }
+        defs_[in.dst.index] = v;
+      } else if (in.op == kDcl) {
+        Declare(in);
+      }
+    }
+    std::string body;
+    for (std::size_t i = 0; i < instructions_.size(); ++i) {
+      const Instruction& in = instructions_[i];
+      if (in.op == kDcl || in.op == kDef || in.op == kDefI || in.op == kDefB || in.op == kNop) continue;
+      body += Statement(in);
+      // Co-issued instructions read their sources before either writes.
+      const bool next_coissued = i + 1 < instructions_.size() && instructions_[i + 1].coissue;
+      if (!next_coissued) {
+        body += pending_;
+        pending_.clear();
+      }
+    }
+    body += pending_;
+    out_->glsl = pixel_ ? PixelShader(body) : VertexShader(body);
+  }
+
+  std::uint32_t ConstLimit() const { return pixel_ ? (major_ == 1 ? 8 : kPixelConstants) : kVertexConstants; }
+  std::uint32_t TempLimit() const { return pixel_ ? (major_ == 1 ? (minor_ == 4 ? 6 : 2) : 12) : 12; }
+  std::uint32_t TextureLimit() const { return major_ == 1 ? (minor_ == 4 ? 6 : 4) : 8; }
+
+  void Declare(const Instruction& in) {
+    const Operand& d = in.dst;
+    if (!pixel_) {
+      if (d.type != kInput || d.index >= 16) Fail("dcl of something else than a vertex input");
+      int location = -1;
+      switch (in.usage) {
+        case 0: case 9: if (in.usage_index == 0) location = static_cast<int>(VertexInput::Position); break;
+        case 3: if (in.usage_index == 0) location = static_cast<int>(VertexInput::Normal); break;
+        case 4: if (in.usage_index == 0) location = static_cast<int>(VertexInput::PointSize); break;
+        case 5: if (in.usage_index < 8) location = static_cast<int>(TexCoordInput(static_cast<int>(in.usage_index))); break;
+        case 10:
+          if (in.usage_index < 2)
+            location = static_cast<int>(in.usage_index == 0 ? VertexInput::Diffuse : VertexInput::Specular);
+          break;
+        default: break;
+      }
+      // Inputs the device's vertex layouts have no place for read (0, 0, 0, 1).
+      if (location < 0) return;
+      if (out_->attributes & (1u << location)) Fail("two inputs of one usage");
+      out_->attributes |= 1u << location;
+      input_location_[d.index] = location;
+      return;
+    }
+    if (d.type == kSampler) {
+      if (major_ < 2 || d.index >= kShaderSamplers) Fail("sampler out of range");
+      const SamplerKind kind = in.texture_kind == 2 ? SamplerKind::Tex2D
+                               : in.texture_kind == 3 ? SamplerKind::Cube
+                               : in.texture_kind == 4 ? SamplerKind::Volume
+                                                      : SamplerKind::None;
+      if (kind == SamplerKind::None) Fail("sampler of an unknown kind");
+      out_->samplers[d.index] = kind;
+      return;
+    }
+    if (major_ < 2 || (d.type != kInput && d.type != kAddrOrTexture)) Fail("dcl outside ps_2_0 inputs");
+    if (d.type == kInput && d.index >= 2) Fail("colour input out of range");
+    if (d.type == kAddrOrTexture && d.index >= TextureLimit()) Fail("texture coordinate out of range");
+  }
+
+  void UseSampler(std::uint32_t s, SamplerKind kind) {
+    if (s >= kShaderSamplers) Fail("sampler out of range");
+    SamplerKind& k = out_->samplers[s];
+    if (major_ >= 2) {
+      if (k == SamplerKind::None) Fail("sampler read without its dcl");
+      return;
+    }
+    if (k != SamplerKind::None && k != kind) Fail("one sampler read as two kinds");
+    k = kind;
+  }
+
+  std::string CoordInput(std::uint32_t n) {
+    if (n >= TextureLimit()) Fail("texture coordinate out of range");
+    out_->tex_inputs |= 1u << n;
+    return "v_tex" + Index(n);
+  }
+
+  // The register as a vec4 expression (before swizzle and modifier).
+  std::string Read(const Operand& o) {
+    switch (o.type) {
+      case kTemp:
+        if (o.index >= TempLimit()) Fail("temporary register out of range");
+        temps_ = std::max(temps_, o.index + 1);
+        return "r" + Index(o.index);
+      case kInput:
+        if (!pixel_) {
+          if (o.index >= 16) Fail("input register out of range");
+          used_inputs_ |= 1u << o.index;
+          return "v" + Index(o.index);
+        }
+        if (o.index >= 2) Fail("colour input out of range");
+        return o.index == 0 ? "v_diffuse" : "v_specular";
+      case kConst: return Constant(o);
+      case kAddrOrTexture:
+        if (!pixel_) Fail("a0 read as a value");
+        if (major_ == 1 && minor_ < 4) {
+          if (o.index >= TextureLimit()) Fail("texture register out of range");
+          return "t" + Index(o.index);
+        }
+        return CoordInput(o.index);
+      default: Fail("register type " + Index(o.type) + " cannot be read");
+    }
+  }
+
+  std::string Constant(const Operand& o) {
+    if (o.relative) {
+      if (o.index >= ConstLimit()) Fail("constant register out of range");
+      relative_ = true;
+      return "C(a0." + std::string(1, kComponents[o.relative_component]) + " + " + Index(o.index) + ")";
+    }
+    if (o.index >= ConstLimit()) Fail("constant register out of range");
+    auto def = defs_.find(o.index);
+    if (def != defs_.end()) {
+      const auto& v = def->second;
+      return "vec4(" + FloatText(v[0]) + ", " + FloatText(v[1]) + ", " + FloatText(v[2]) + ", " + FloatText(v[3]) +
+             ")";
+    }
+    if (!pixel_) return "vc[" + Index(o.index) + "]";
+    if (major_ == 1) return "clamp(pc[" + Index(o.index) + "], -1.0, 1.0)";
+    return "pc[" + Index(o.index) + "]";
+  }
+
+  static std::string Swizzle(const std::string& value, std::uint32_t swizzle) {
+    if (swizzle == 0xE4) return value;
+    std::string s = "(" + value + ").";
+    for (int i = 0; i < 4; ++i) s += kComponents[(swizzle >> (2 * i)) & 3];
+    return s;
+  }
+
+  // A source with its swizzle and modifier, as a vec4.
+  std::string Src(const Operand& o) {
+    const std::string v = Swizzle(Read(o), o.swizzle);
+    switch (o.modifier) {
+      case 0: return v;
+      case 1: return "(-" + v + ")";
+      case 2: return "(" + v + " - vec4(0.5))";
+      case 3: return "(vec4(0.5) - " + v + ")";
+      case 4: return "(2.0 * " + v + " - vec4(1.0))";
+      case 5: return "(vec4(1.0) - 2.0 * " + v + ")";
+      case 6: return "(vec4(1.0) - " + v + ")";
+      case 7: return "(2.0 * " + v + ")";
+      case 8: return "(-2.0 * " + v + ")";
+      case 9: return "DivZ(" + v + ")";
+      case 10: return "DivW(" + v + ")";
+      case 11: return "abs(" + v + ")";
+      case 12: return "(-abs(" + v + "))";
+      default: Fail("unsupported source modifier");
+    }
+  }
+  // The scalar a source's replicated (or last) component gives.
+  std::string Scalar(const Operand& o) { return "(" + Src(o) + ").w"; }
+
+  // Names a destination and checks it is writable.
+  std::string Target(const Operand& d) {
+    switch (d.type) {
+      case kTemp:
+        if (d.index >= TempLimit()) Fail("temporary register out of range");
+        temps_ = std::max(temps_, d.index + 1);
+        return "r" + Index(d.index);
+      case kAddrOrTexture:
+        if (!pixel_) {
+          if (d.index != 0) Fail("address register out of range");
+          return "a0";
+        }
+        if (major_ == 1 && minor_ < 4 && d.index < TextureLimit()) return "t" + Index(d.index);
+        Fail("texture register written");
+      case kRastOut:
+        if (pixel_ || d.index > 2) Fail("output register out of range");
+        return d.index == 0 ? "o_pos" : d.index == 1 ? "o_fog" : "o_pts";
+      case kAttrOut:
+        if (pixel_ || d.index > 1) Fail("colour output out of range");
+        return "o_d" + Index(d.index);
+      case kTexCrdOut:
+        if (pixel_ || d.index > 7) Fail("texture coordinate output out of range");
+        return "o_t" + Index(d.index);
+      case kColorOut:
+        if (!pixel_ || major_ < 2 || d.index != 0) Fail("colour output out of range");
+        return "oC0";
+      case kDepthOut:
+        if (!pixel_ || major_ < 2 || d.index != 0) Fail("depth output out of range");
+        depth_ = true;
+        return "oDepth";
+      default: Fail("register type " + Index(d.type) + " cannot be written");
+    }
+  }
+
+  // Computes value into a fresh variable now and queues its write (so that
+  // a co-issued partner still reads the old registers).
+  std::string Assign(const Operand& d, const std::string& value) {
+    const std::string target = Target(d);
+    const std::string q = "q" + Index(next_temp_++);
+    std::string s = "  vec4 " + q + " = " + value + ";\n";
+    std::string w;
+    switch (d.shift) {
+      case 0: break;
+      case 1: w += "  " + q + " *= 2.0;\n"; break;
+      case 2: w += "  " + q + " *= 4.0;\n"; break;
+      case 3: w += "  " + q + " *= 8.0;\n"; break;
+      case 13: w += "  " + q + " *= 0.125;\n"; break;
+      case 14: w += "  " + q + " *= 0.25;\n"; break;
+      case 15: w += "  " + q + " *= 0.5;\n"; break;
+      default: Fail("unsupported result shift");
+    }
+    if (d.saturate) w += "  " + q + " = clamp(" + q + ", 0.0, 1.0);\n";
+    const std::string m = MaskText(d.mask);
+    if (m.empty()) return s;
+    if (target == "a0") {
+      const std::string n = Index(static_cast<std::uint32_t>(m.size()));
+      const std::string type = m.size() == 1 ? "int" : "ivec" + n;
+      w += "  a0." + m + " = " + type + "(floor(" + q + "." + m + " + 0.5));\n";
+    } else {
+      w += "  " + target + "." + m + " = " + q + "." + m + ";\n";
+    }
+    pending_ += w;
+    return s;
+  }
+
+  std::string Sample(std::uint32_t sampler, const std::string& coords, SamplerKind kind) {
+    UseSampler(sampler, kind);
+    return "texture(s" + Index(sampler) + ", " + coords + ")";
+  }
+  std::string Coords(std::uint32_t sampler, const std::string& v) {
+    const SamplerKind k = out_->samplers[sampler];
+    return "(" + v + ")." + (k == SamplerKind::Tex2D || k == SamplerKind::None ? "xy" : "xyz");
+  }
+
+  // The coordinates of a ps_1_4 texld or texcrd source.
+  std::string Phase14Coords(const Operand& o) {
+    if (o.type == kAddrOrTexture) {
+      if (o.index >= TextureLimit()) Fail("texture coordinate out of range");
+    } else if (o.type != kTemp) {
+      Fail("texture coordinates from a register that holds none");
+    }
+    Operand plain = o;
+    plain.modifier = 0;
+    const std::string v = Swizzle(Read(plain), o.swizzle);
+    if (o.modifier == 9) return "DivZ(" + v + ")";
+    if (o.modifier == 10) return "DivW(" + v + ")";
+    if (o.modifier != 0) Fail("unsupported modifier on texture coordinates");
+    return v;
+  }
+
+  std::string Statement(const Instruction& in) {
+    const Operand* s = in.src;
+    auto src = [&](int i) { return Src(s[i]); };
+    auto matrix = [&](int rows, int width) {
+      std::string v = "vec4(";
+      for (int r = 0; r < 4; ++r) {
+        if (r) v += ", ";
+        if (r >= rows) {
+          v += "0.0";
+          continue;
+        }
+        Operand row = s[1];
+        row.index += r;
+        const char* sw = width == 4 ? "" : ".xyz";
+        v += "dot((" + src(0) + ")" + sw + ", (" + Src(row) + ")" + sw + ")";
+      }
+      return v + ")";
+    };
+    switch (in.op) {
+      case kMov:
+        return Assign(in.dst, src(0));
+      case kMova:
+        return Assign(in.dst, src(0));
+      case kAdd: return Assign(in.dst, src(0) + " + " + src(1));
+      case kSub: return Assign(in.dst, src(0) + " - " + src(1));
+      case kMul: return Assign(in.dst, src(0) + " * " + src(1));
+      case kMad: return Assign(in.dst, src(0) + " * " + src(1) + " + " + src(2));
+      case kRcp: return Assign(in.dst, "vec4(1.0 / " + Scalar(s[0]) + ")");
+      case kRsq: return Assign(in.dst, "vec4(inversesqrt(abs(" + Scalar(s[0]) + ")))");
+      case kDp3: return Assign(in.dst, "vec4(dot((" + src(0) + ").xyz, (" + src(1) + ").xyz))");
+      case kDp4: return Assign(in.dst, "vec4(dot(" + src(0) + ", " + src(1) + "))");
+      case kMin: return Assign(in.dst, "min(" + src(0) + ", " + src(1) + ")");
+      case kMax: return Assign(in.dst, "max(" + src(0) + ", " + src(1) + ")");
+      case kSlt: return Assign(in.dst, "vec4(lessThan(" + src(0) + ", " + src(1) + "))");
+      case kSge: return Assign(in.dst, "vec4(greaterThanEqual(" + src(0) + ", " + src(1) + "))");
+      case kExp: return Assign(in.dst, "vec4(exp2(" + Scalar(s[0]) + "))");
+      case kLog: return Assign(in.dst, "vec4(log2(abs(" + Scalar(s[0]) + ")))");
+      case kExpP:
+        if (major_ >= 2) return Assign(in.dst, "vec4(exp2(" + Scalar(s[0]) + "))");
+        return Assign(in.dst, "ExpP(" + Scalar(s[0]) + ")");
+      case kLogP: return Assign(in.dst, "vec4(log2(abs(" + Scalar(s[0]) + ")))");
+      case kLit: return Assign(in.dst, "Lit(" + src(0) + ")");
+      case kDst: return Assign(in.dst, "vec4(1.0, (" + src(0) + ").y * (" + src(1) + ").y, (" + src(0) + ").z, (" +
+                                           src(1) + ").w)");
+      case kLrp: return Assign(in.dst, "mix(" + src(2) + ", " + src(1) + ", " + src(0) + ")");
+      case kFrc: return Assign(in.dst, "fract(" + src(0) + ")");
+      case kM4x4: return Assign(in.dst, matrix(4, 4));
+      case kM4x3: return Assign(in.dst, matrix(3, 4));
+      case kM3x4: return Assign(in.dst, matrix(4, 3));
+      case kM3x3: return Assign(in.dst, matrix(3, 3));
+      case kM3x2: return Assign(in.dst, matrix(2, 3));
+      case kPow: return Assign(in.dst, "vec4(pow(abs(" + Scalar(s[0]) + "), " + Scalar(s[1]) + "))");
+      case kCrs: return Assign(in.dst, "vec4(cross((" + src(0) + ").xyz, (" + src(1) + ").xyz), 0.0)");
+      case kSgn: return Assign(in.dst, "sign(" + src(0) + ")");
+      case kAbs: return Assign(in.dst, "abs(" + src(0) + ")");
+      case kNrm: return Assign(in.dst, "Nrm(" + src(0) + ")");
+      case kSinCos: return Assign(in.dst, "vec4(cos(" + Scalar(s[0]) + "), sin(" + Scalar(s[0]) + "), 0.0, 0.0)");
+      case kCnd: return Assign(in.dst, "mix(" + src(2) + ", " + src(1) + ", vec4(greaterThan(" + src(0) + ", vec4(0.5))))");
+      case kCmp:
+        return Assign(in.dst, "mix(" + src(2) + ", " + src(1) + ", vec4(greaterThanEqual(" + src(0) + ", vec4(0.0))))");
+      case kDp2Add:
+        return Assign(in.dst, "vec4(dot((" + src(0) + ").xy, (" + src(1) + ").xy) + (" + src(2) + ").x)");
+      case kBem: {
+        if (in.dst.type != kTemp || in.dst.index >= 8) Fail("bem into something else than a temporary");
+        bump_ = true;
+        const std::string m = "u_bump_matrix[" + Index(in.dst.index) + "]";
+        const std::string a = src(0), b = src(1);
+        return Assign(in.dst, "vec4((" + a + ").x + " + m + ".x * (" + b + ").x + " + m + ".z * (" + b + ").y, (" + a +
+                                  ").y + " + m + ".y * (" + b + ").x + " + m + ".w * (" + b + ").y, 0.0, 0.0)");
+      }
+      case kTexKill: {
+        std::string v;
+        if (in.dst.type == kAddrOrTexture && major_ == 1 && minor_ < 4) {
+          v = CoordInput(in.dst.index);
+        } else {
+          Operand r = in.dst;
+          r.swizzle = 0xE4;
+          v = Read(r);
+        }
+        const std::string comps = major_ == 1 ? ".xyz" : "";
+        return "  if (any(lessThan((" + v + ")" + comps + ", " + (major_ == 1 ? "vec3" : "vec4") +
+               "(0.0)))) discard;\n";
+      }
+      case kTexCoord: {
+        if (minor_ == 4) {
+          // texcrd: the coordinates themselves.
+          return Assign(in.dst, "vec4((" + Phase14Coords(s[0]) + ").xyz, 1.0)");
+        }
+        const std::uint32_t n = in.dst.index;
+        return Assign(in.dst, "vec4(clamp(" + CoordInput(n) + ".xyz, 0.0, 1.0), 1.0)");
+      }
+      case kTex: {
+        if (major_ >= 2) {
+          if (s[1].type != kSampler) Fail("texld without a sampler");
+          const std::uint32_t sampler = s[1].index;
+          const std::string c = src(0);
+          UseSampler(sampler, SamplerKind::Tex2D);
+          const std::string name = "s" + Index(sampler);
+          if (in.controls & 1) {  // projected
+            const SamplerKind k = out_->samplers[sampler];
+            const std::string divided = k == SamplerKind::Tex2D ? "(" + c + ").xy / (" + c + ").w"
+                                                                : "(" + c + ").xyz / (" + c + ").w";
+            return Assign(in.dst, "texture(" + name + ", " + divided + ")");
+          }
+          if (in.controls & 2) return Assign(in.dst, "texture(" + name + ", " + Coords(sampler, c) + ", (" + c + ").w)");
+          return Assign(in.dst, "texture(" + name + ", " + Coords(sampler, c) + ")");
+        }
+        if (minor_ == 4) {
+          if (in.dst.type != kTemp) Fail("texld into something else than a temporary");
+          const std::string c = Phase14Coords(s[0]);
+          return Assign(in.dst, Sample(in.dst.index, "(" + c + ").xy", SamplerKind::Tex2D));
+        }
+        const std::uint32_t n = in.dst.index;
+        if (in.dst.type != kAddrOrTexture) Fail("tex into something else than a texture register");
+        return Assign(in.dst, Sample(n, CoordInput(n) + ".xy", SamplerKind::Tex2D));
+      }
+      default:
+        return TextureAddress(in);
+    }
+  }
+
+  // The ps_1_1 to ps_1_3 instructions that compute coordinates from an
+  // earlier texture register and read with them.
+  std::string TextureAddress(const Instruction& in) {
+    const std::uint32_t n = in.dst.index;
+    if (in.dst.type != kAddrOrTexture || n >= TextureLimit()) Fail("texture instruction into a wrong register");
+    if (in.src[0].type != kAddrOrTexture || in.src[0].index >= n) Fail("texture instruction reads a later register");
+    const std::string coord = CoordInput(n);
+    const std::string t = "t" + Index(in.src[0].index);
+    const std::string row = "dot(" + coord + ".xyz, " + t + ".xyz)";
+    switch (in.op) {
+      case kTexBem:
+      case kTexBemL: {
+        bump_ = true;
+        const std::string m = "u_bump_matrix[" + Index(n) + "]";
+        const std::string uv = "(" + coord + ".xy + vec2(" + m + ".x * " + t + ".r + " + m + ".z * " + t + ".g, " + m +
+                               ".y * " + t + ".r + " + m + ".w * " + t + ".g))";
+        std::string v = Sample(n, uv, SamplerKind::Tex2D);
+        if (in.op == kTexBemL) {
+          const std::string l = "u_bump_luminance[" + Index(n) + "]";
+          v = "(" + v + " * vec4(vec3(clamp(" + t + ".b * " + l + ".x + " + l + ".y, 0.0, 1.0)), 1.0))";
+        }
+        return Assign(in.dst, v);
+      }
+      case kTexReg2AR: return Assign(in.dst, Sample(n, t + ".ar", SamplerKind::Tex2D));
+      case kTexReg2GB: return Assign(in.dst, Sample(n, t + ".gb", SamplerKind::Tex2D));
+      case kTexReg2RGB: return Assign(in.dst, Sample(n, t + ".rg", SamplerKind::Tex2D));
+      case kTexDp3Tex: return Assign(in.dst, Sample(n, "vec2(" + row + ", 0.0)", SamplerKind::Tex2D));
+      case kTexDp3: return Assign(in.dst, "vec4(" + row + ")");
+      case kTexM3x2Pad:
+      case kTexM3x3Pad: {
+        if (matrix_rows_ >= (in.op == kTexM3x2Pad ? 1 : 2)) Fail("too many matrix rows");
+        const std::string r = "  m3." + std::string(1, kComponents[matrix_rows_]) + " = " + row + ";\n";
+        ++matrix_rows_;
+        return r;
+      }
+      case kTexM3x2Tex: {
+        if (matrix_rows_ != 1) Fail("texm3x2tex without its pad row");
+        matrix_rows_ = 0;
+        return "  m3.y = " + row + ";\n" + Assign(in.dst, Sample(n, "m3.xy", SamplerKind::Tex2D));
+      }
+      case kTexM3x3Tex:
+      case kTexM3x3:
+      case kTexM3x3Spec:
+      case kTexM3x3VSpec: {
+        if (matrix_rows_ != 2) Fail("3x3 texture matrix without its pad rows");
+        matrix_rows_ = 0;
+        std::string s = "  m3.z = " + row + ";\n";
+        if (in.op == kTexM3x3) return s + Assign(in.dst, "vec4(m3, 1.0)");
+        if (in.op == kTexM3x3Tex) return s + Assign(in.dst, Sample(n, "m3", SamplerKind::Cube));
+        std::string eye;
+        if (in.op == kTexM3x3Spec) {
+          if (in.src[1].type != kConst) Fail("texm3x3spec without a constant eye vector");
+          eye = "(" + Src(in.src[1]) + ").xyz";
+        } else {
+          eye = "vec3(" + CoordInput(n - 2) + ".w, " + CoordInput(n - 1) + ".w, " + coord + ".w)";
+        }
+        s += "  vec3 e" + Index(next_temp_) + " = " + eye + ";\n";
+        const std::string e = "e" + Index(next_temp_++);
+        const std::string reflected = "(2.0 * m3 * dot(m3, " + e + ") / max(dot(m3, m3), 1e-20) - " + e + ")";
+        return s + Assign(in.dst, Sample(n, reflected, SamplerKind::Cube));
+      }
+      default:
+        Fail("unknown opcode " + Index(in.op));
+    }
+  }
+
+  static std::string Helpers() {
+    return "vec4 DivZ(vec4 v) { return vec4(v.xy / v.z, 1.0, 1.0); }\n"
+           "vec4 DivW(vec4 v) { return vec4(v.xy / v.w, 1.0, 1.0); }\n"
+           "vec4 Nrm(vec4 v) { float l = dot(v.xyz, v.xyz); return l > 0.0 ? v * inversesqrt(l) : vec4(0.0); }\n"
+           "vec4 Lit(vec4 v) {\n"
+           "  float d = max(v.x, 0.0);\n"
+           "  float s = v.x > 0.0 ? pow(max(v.y, 0.0), clamp(v.w, -128.0, 128.0)) : 0.0;\n"
+           "  return vec4(1.0, d, s, 1.0);\n}\n"
+           "vec4 ExpP(float x) { float f = floor(x); return vec4(exp2(f), x - f, exp2(x), 1.0); }\n";
+  }
+
+  std::string Temps() const {
+    std::string s;
+    for (std::uint32_t i = 0; i < temps_; ++i) s += "  vec4 r" + Index(i) + " = vec4(0.0);\n";
+    return s;
+  }
+
+  std::string VertexShader(const std::string& body) {
+    std::string s = "#version 330 core\n";
+    for (std::uint32_t i = 0; i < 16; ++i) {
+      if (!(used_inputs_ & (1u << i))) continue;
+      auto it = input_location_.find(i);
+      if (it != input_location_.end())
+        s += "layout(location = " + Index(static_cast<std::uint32_t>(it->second)) + ") in vec4 v" + Index(i) + ";\n";
+    }
+    s += "uniform vec4 vc[" + Index(kVertexConstants) + "];\n"
+         "uniform vec4 u_screen;\n"  // 2/W, 2/H, 1/W, 1/H
+         "uniform float u_point_size;\n"
+         "out vec4 v_diffuse;\nout vec4 v_specular;\n";
+    for (int i = 0; i < 8; ++i) s += "out vec4 v_tex" + std::to_string(i) + ";\n";
+    s += Helpers();
+    if (relative_) {
+      // Relative reads outside the registers give zeros.
+      s += "vec4 C(int i) {\n";
+      for (const auto& [index, v] : defs_)
+        s += "  if (i == " + Index(index) + ") return vec4(" + FloatText(v[0]) + ", " + FloatText(v[1]) + ", " +
+             FloatText(v[2]) + ", " + FloatText(v[3]) + ");\n";
+      s += "  return i >= 0 && i < " + Index(kVertexConstants) + " ? vc[i] : vec4(0.0);\n}\n";
+    }
+    s += "void main() {\n";
+    for (std::uint32_t i = 0; i < 16; ++i)
+      if ((used_inputs_ & (1u << i)) && !input_location_.count(i)) s += "  vec4 v" + Index(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    s += Temps();
+    s += "  ivec4 a0 = ivec4(0);\n"
+         "  vec4 o_pos = vec4(0.0, 0.0, 0.0, 1.0);\n  vec4 o_fog = vec4(0.0);\n  vec4 o_pts = vec4(0.0);\n"
+         "  vec4 o_d0 = vec4(1.0);\n  vec4 o_d1 = vec4(0.0);\n";
+    for (int i = 0; i < 8; ++i) s += "  vec4 o_t" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    s += body;
+    // Direct3D's pixel centres lie on whole pixel coordinates, OpenGL's half
+    // a pixel further; the device draws upside down and OpenGL's depth runs
+    // from -w to w.
+    s += "  gl_Position = o_pos;\n"
+         "  gl_Position.x += u_screen.z * gl_Position.w;\n"
+         "  gl_Position.y -= u_screen.w * gl_Position.w;\n"
+         "  gl_Position.y = -gl_Position.y;\n"
+         "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
+         "  gl_PointSize = max(o_pts.x > 0.0 ? o_pts.x : u_point_size, 1.0);\n"
+         "  v_diffuse = clamp(o_d0, 0.0, 1.0);\n  v_specular = clamp(o_d1, 0.0, 1.0);\n";
+    for (int i = 0; i < 8; ++i) s += "  v_tex" + std::to_string(i) + " = o_t" + std::to_string(i) + ";\n";
+    return s + "}\n";
+  }
+
+  std::string PixelShader(const std::string& body) {
+    std::string s = "#version 330 core\n";
+    s += "in vec4 v_diffuse;\nin vec4 v_specular;\n";
+    for (int i = 0; i < 8; ++i)
+      if (out_->tex_inputs & (1u << i)) s += "in vec4 v_tex" + std::to_string(i) + ";\n";
+    s += "uniform vec4 pc[" + Index(kPixelConstants) + "];\n";
+    for (int i = 0; i < kShaderSamplers; ++i) {
+      const char* type = nullptr;
+      switch (out_->samplers[i]) {
+        case SamplerKind::Tex2D: type = "sampler2D"; break;
+        case SamplerKind::Cube: type = "samplerCube"; break;
+        case SamplerKind::Volume: type = "sampler3D"; break;
+        default: break;
+      }
+      if (type) s += "uniform " + std::string(type) + " s" + std::to_string(i) + ";\n";
+    }
+    if (bump_) s += "uniform vec4 u_bump_matrix[8];\nuniform vec2 u_bump_luminance[8];\n";
+    s += "uniform int u_alpha_func;\nuniform float u_alpha_ref;\nout vec4 o_color;\n";
+    s += Helpers();
+    s += "void main() {\n";
+    // ps_1_x's result is r0, written or not.
+    if (major_ == 1) temps_ = std::max(temps_, 1u);
+    s += Temps();
+    if (major_ == 1 && minor_ < 4)
+      for (std::uint32_t i = 0; i < TextureLimit(); ++i) s += "  vec4 t" + Index(i) + " = vec4(0.0);\n";
+    s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n";
+    s += body;
+    s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
+    // The alpha test on the eight-bit alpha, as the fixed-function stages do.
+    s += "  float alpha = floor(result.a * 255.0 + 0.5);\n"
+         "  bool pass = true;\n"
+         "  switch (u_alpha_func) {\n"
+         "    case 1: pass = false; break;\n"
+         "    case 2: pass = alpha < u_alpha_ref; break;\n"
+         "    case 3: pass = alpha == u_alpha_ref; break;\n"
+         "    case 4: pass = alpha <= u_alpha_ref; break;\n"
+         "    case 5: pass = alpha > u_alpha_ref; break;\n"
+         "    case 6: pass = alpha != u_alpha_ref; break;\n"
+         "    case 7: pass = alpha >= u_alpha_ref; break;\n"
+         "    default: break;\n"
+         "  }\n"
+         "  if (!pass) discard;\n"
+         "  o_color = result;\n";
+    if (depth_) s += "  gl_FragDepth = clamp(oDepth.x, 0.0, 1.0);\n";
+    return s + "}\n";
+  }
+
+  std::span<const std::uint8_t> code_;
+  TranslatedShader* out_;
+  std::size_t at_ = 0;
+  bool pixel_ = false;
+  int major_ = 0, minor_ = 0;
+  bool phase_seen_ = false;
+  std::vector<Instruction> instructions_;
+  std::map<std::uint32_t, std::array<float, 4>> defs_;
+  std::map<std::uint32_t, int> input_location_;
+  std::uint32_t used_inputs_ = 0;
+  std::uint32_t temps_ = 0;
+  std::uint32_t next_temp_ = 0;
+  std::uint32_t matrix_rows_ = 0;
+  bool relative_ = false;
+  bool bump_ = false;
+  bool depth_ = false;
+  std::string pending_;
+};
+
+}  // namespace
+
+bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* out, std::string* why) {
+  TranslatedShader result;
+  try {
+    Translator(bytecode, &result).Run();
+  } catch (const Failure& f) {
+    if (why) *why = f.why;
+    return false;
+  }
+  *out = std::move(result);
+  return true;
+}
+
+bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why) {
+  // The assembler takes a length; text longer than it can say is refused.
+  if (text.size() > 0x7FFFFFFF) {
+    if (why) *why = "shader text too long";
+    return false;
+  }
+  const MOJOSHADER_parseData* parsed =
+      MOJOSHADER_assemble("shader", text.data(), static_cast<unsigned>(text.size()), nullptr, 0, nullptr, 0, nullptr,
+                          0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  const bool ok = parsed && parsed->error_count == 0 && parsed->output && parsed->output_len > 0;
+  if (ok) {
+    const auto* b = reinterpret_cast<const std::uint8_t*>(parsed->output);
+    bytecode->assign(b, b + parsed->output_len);
+  } else if (why) {
+    *why = parsed && parsed->error_count > 0 && parsed->errors[0].error ? parsed->errors[0].error : "does not assemble";
+  }
+  if (parsed) MOJOSHADER_freeParseData(parsed);
+  return ok;
+}
+
+}  // namespace gfx::gl

@@ -1,0 +1,56 @@
+#pragma once
+// Direct3D shader bytecode (vs_1_1, vs_2_0, ps_1_1 to ps_1_4, ps_2_0) as
+// GLSL 3.30 for the OpenGL device. Plain C++ without OpenGL calls.
+//
+// Bytecode may come from scene documents (inside compiled effects): every
+// token is read within the given length, and anything this translator does
+// not know (an opcode, a register type or number, a missing end token) is
+// refused rather than guessed.
+//
+// How the translated shaders meet the rest of the device:
+// - vertex inputs are at the locations of VertexInput (translate.h), by the
+//   usage their dcl names;
+// - vertex outputs and pixel inputs are v_diffuse, v_specular and v_tex0 to
+//   v_tex7, as the fixed-function shaders name them, so a translated shader
+//   links with a generated one on the other side;
+// - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel);
+//   `def` values are written into the code and take the place of the
+//   registers they define;
+// - samplers are the uniforms s0 to s15 (unit n for sampler n);
+// - the vertex shader applies the device's conventions to oPos with
+//   u_screen, as the fixed-function vertex shader does; the pixel shader
+//   ends with the alpha test of u_alpha_func / u_alpha_ref.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gfx::gl {
+
+constexpr int kVertexConstants = 256;
+constexpr int kPixelConstants = 32;
+constexpr int kShaderSamplers = 16;
+
+enum class SamplerKind : std::uint8_t { None, Tex2D, Cube, Volume };
+
+struct TranslatedShader {
+  bool pixel = false;
+  int major = 0, minor = 0;
+  std::string glsl;
+  // Vertex shaders: the VertexInput locations they read (bit per location).
+  std::uint32_t attributes = 0;
+  // Pixel shaders: the coordinate sets (v_texN) they read.
+  std::uint32_t tex_inputs = 0;
+  SamplerKind samplers[kShaderSamplers] = {};
+};
+
+// Translates a whole shader: version token to end token. False (with the
+// reason in `why`) for anything outside what the translator supports.
+bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* out, std::string* why = nullptr);
+
+// Shader assembly text to bytecode (MojoShader's assembler).
+bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why = nullptr);
+
+}  // namespace gfx::gl

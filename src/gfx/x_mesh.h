@@ -1,0 +1,37 @@
+#pragma once
+// Reads the mesh of a .x file held in memory, for the devices that have no
+// mesh loader of their own. Every form of the file is read: text ("txt "),
+// binary ("bin ", 32- or 64-bit floats as the header says) and either of
+// them compressed ("tzip", "bzip": blocks of deflate data, each block's
+// dictionary carrying over from the one before).
+//
+// The first Mesh of the file is taken (at the top level or inside frames):
+// its positions, faces (polygons split into fans of triangles), texture
+// coordinates and, when it has MeshNormals, its normal indices: a vertex
+// whose corners name different normals is split into one vertex per normal,
+// as the Direct3D loader splits it (the copies follow the file's vertices).
+// Then the steps the scene relies on: 32-byte vertices (position, normal,
+// texture coordinate), normals recomputed from the faces, 16-bit indices,
+// the bounding sphere (centre = mean of the positions, radius = the largest
+// distance from it). Vertex order is kept and a vertex no face uses stays,
+// as the Direct3D loader of Wine keeps it.
+//
+// The file comes from a scene document: every count and length is checked
+// against the bytes that remain before anything is reserved, and compressed
+// data may not grow past kMaxXFileInflation times the file's size nor past
+// kMaxInflatedXFile bytes.
+
+#include <cstddef>
+
+#include "gfx/types.h"
+
+namespace gfx {
+
+// Limits of a compressed file's inflated size.
+constexpr std::size_t kMaxInflatedXFile = std::size_t(32) << 20;
+constexpr std::size_t kMaxXFileInflation = 128;
+
+// False (and an empty mesh) for a file that is not a well-formed mesh.
+bool ReadXMesh(const void* data, std::size_t size, MeshData* mesh);
+
+}  // namespace gfx

@@ -1,0 +1,301 @@
+// Shaders on the OpenGL device: assembly to bytecode to GLSL, drawn on the
+// headless back buffer and probed. Each case's expected colour is what the
+// instruction computes by Direct3D's rules.
+#include <cstring>
+#include <vector>
+
+#include "gfx/gl/shader_translate.h"
+#include "gl_fixture.h"
+
+namespace gfx::gl::test {
+namespace {
+
+struct TexVertex {
+  float x, y, z, u, v;
+};
+struct ClipVertex {
+  float x, y, z;
+};
+
+// As the Direct3D drawing tests set their device up: no depth test, no
+// lighting, no culling.
+class GlShaderTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (!device) return;
+    State(RenderState::ZEnable, kFalse);
+    State(RenderState::Lighting, kFalse);
+    State(RenderState::CullMode, Cull::None);
+  }
+};
+
+// The colours every pixel shader case reads: stage 0's texture, the
+// vertices' diffuse colour and constants c0..c2 (c2 has components beyond
+// the -1..1 that ps_1_x keeps).
+constexpr std::uint32_t kTexel = 0xFF804020;
+constexpr std::uint32_t kDiffuse = 0xFF4080C0;
+constexpr float kPixelConstants[] = {0.5f, 0.25f, 1.0f, 1.0f,   0.25f, 0.5f, 0.75f, 1.0f,
+                                     -0.5f, 2.0f, 0.0f, 1.0f,   1.0f, 1.0f, 0.0f, 1.0f};
+
+TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
+  struct Case {
+    const char* code;
+    Rgba want;
+  } cases[] = {
+      // ps_2_0
+      {"ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n", {64, 16, 32, -1}},
+      {"ps_2_0\ndcl v0\nmad r0, v0, c0, c1\nmov oC0, r0\n", {96, 159, 255, -1}},
+      {"ps_2_0\ndp3 r0, c1, c1\nmov oC0, r0\n", {223, 223, 223, -1}},
+      {"ps_2_0\nmov r0, c1.zyxw\nmov oC0, r0\n", {191, 128, 64, -1}},
+      {"ps_2_0\nmov r0, c1\nmov r0.x, c0.y\nmov oC0, r0\n", {64, 128, 191, -1}},
+      {"ps_2_0\nmov r0, -c2\nmov oC0, r0\n", {128, 0, 0, -1}},
+      {"ps_2_0\nabs r0, c2\nmov oC0, r0\n", {128, 255, 0, -1}},
+      {"ps_2_0\nmul_sat r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 128, 0, -1}},
+      {"ps_2_0\nmul r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 255, 0, -1}},
+      {"ps_2_0\ncmp r0, c2, c0, c1\nmov oC0, r0\n", {64, 64, 255, -1}},
+      {"ps_2_0\nmov r0, c1.w\nrcp r0.y, c2.y\nmov oC0, r0\n", {255, 128, 255, -1}},
+      {"ps_2_0\ndef c0, 0.125, 0.5, 0.75, 1\nmov oC0, c0\n", {32, 128, 191, -1}},
+      {"ps_2_0\ndcl v0\nlrp r0, c0, c1, v0\nmov oC0, r0\n", {64, 128, 191, -1}},
+      {"ps_2_0\nfrc r0, c2\nmov oC0, r0\n", {128, 0, 0, -1}},
+      // ps_1_4
+      {"ps_1_4\ntexld r0, t0\nmul r0, r0, c0\n", {64, 16, 32, -1}},
+      {"ps_1_4\nmov r0, c1_bx2\n", {0, 0, 128, -1}},
+      {"ps_1_4\nmov r0, 1-c0\n", {128, 191, 0, -1}},
+      {"ps_1_4\nmov r0, c1_bias\n", {0, 0, 64, -1}},
+      {"ps_1_4\nmov r0, c1_x2\n", {128, 255, 255, -1}},
+      {"ps_1_4\nmul_x2 r0, c0, c1\n", {64, 64, 255, -1}},
+      {"ps_1_4\nadd_d2 r0, c0, c1\n", {96, 96, 223, -1}},
+      {"ps_1_4\nmul r0, c2, c0\n", {0, 64, 0, -1}},  // c2.y is 1 here, not 2
+      {"ps_1_4\ncnd r0, c1, c0, c2\n", {0, 255, 255, -1}},
+      {"ps_1_4\nmul r1.rgb, c0, c1\n+mov r1.a, c1.b\nmul r0, r1, r1.a\n", {24, 24, 143, -1}},
+      {"ps_1_4\ntexcrd r1.rgb, t0\nmov r0, c0\nmov r0.rg, r1\n", {130, 130, 255, -1}},
+      // ps_1_1
+      {"ps_1_1\ntex t0\nmul r0, t0, v0\n", {32, 32, 24, -1}},
+      // texcoord, by the name the assembler knows it.
+      {"ps_1_1\ntexcrd t0\nmul r0, t0, c3\n", {130, 130, 0, -1}},
+      {"ps_1_1\nmov r0, c1\ncnd r0, r0.a, c0, c2\n", {128, 64, 255, -1}},
+  };
+  auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return kTexel; });
+  device->SetTexture(0, picture.Get());
+  ASSERT_EQ(device->SetPixelShaderConstantF(0, kPixelConstants, 4), core::kOk);
+  for (const auto& c : cases) {
+    Ref<PixelShader> ps;
+    ASSERT_EQ(device->CreatePixelShader(c.code, &ps), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, kDiffuse);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, c.want, 2, c.code);
+  }
+}
+
+TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
+  struct Case {
+    const char* code;
+    Rgba want;
+    bool vs_2_0_only = false;  // the assembler writes relative addressing for vs_2_0 only
+  } cases[] = {
+      {"mov oD0, c0\n", {128, 64, 255, -1}},
+      {"mul oD0, c0, c1\n", {32, 32, 191, -1}},
+      {"slt oD0, c0, c1\n", {0, 255, 0, -1}},
+      {"def c0, 0.25, 0.25, 0.25, 1\nmov oD0, c0\n", {64, 64, 64, -1}},
+      {"frc oD0.xy, c11\n", {64, 191, 255, -1}},
+      {"rcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64, -1}},
+      {"dp4 oD0, c0, c1\n", {255, 255, 255, -1}},
+      // Relative reads: c[2 + 8] = c10; outside the registers reads zeros.
+      {"mova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64, -1}, true},
+      {"mova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0, -1}, true},
+  };
+  const float constants[] = {0.5f, 0.25f, 1.0f, 1.0f,  0.25f, 0.5f, 0.75f, 1.0f,  2.0f, 300.0f, 0.0f, 0.0f};
+  device->SetVertexShaderConstantF(0, constants, 3);
+  const float c10_to_12[] = {0.75f, 0.5f, 0.25f, 1.0f,  1.25f, 2.75f, 0.0f, 0.0f,  4.0f, 0.0f, 0.0f, 0.0f};
+  device->SetVertexShaderConstantF(10, c10_to_12, 3);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Buffer(v, 4);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& c : cases) {
+    for (const char* version : {"vs_1_1\n", "vs_2_0\n"}) {
+      if (c.vs_2_0_only && version[3] == '1') continue;
+      std::string code = std::string(version) + c.code;
+      // def lines come first, then declarations and instructions.
+      const std::size_t body = code.rfind("def ") == std::string::npos ? std::strlen(version)
+                                                                         : code.find('\n', code.rfind("def ")) + 1;
+      code.insert(body, "dcl_position v0\nmov oPos, v0\n");
+      Ref<VertexShader> vs;
+      ASSERT_EQ(device->CreateVertexShader(code, &vs), core::kOk) << code;
+      device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+      device->SetVertexDeclaration(decl.Get());
+      device->SetVertexShader(vs.Get());
+      device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+      device->SetVertexShader(nullptr);
+      ExpectPixel(32, 32, c.want, 2, code);
+      ExpectPixel(0, 63, c.want, 2, code + " (corner)");
+    }
+  }
+}
+
+// The flame layer's pair of shaders, as the Direct3D device draws them in
+// the Wine drawing tests, with the same expectations.
+TEST_F(GlShaderTest, VertexAndPixelShadersFromAssemblyWithConstants) {
+  const char* vs_text =
+      "vs_1_1\n"
+      "dcl_position v0\n"
+      "dcl_texcoord0 v1\n"
+      "m4x4 oPos, v0, c4\n"
+      "mov oT0, v1\n"
+      "mad oT1.xy, v1, c14, c11\n";
+  const char* ps_text =
+      "ps_1_4\n"
+      "texld r1, t1\n"
+      "mad r1, r1, c1, c2\n"
+      "phase\n"
+      "texld r0, r1\n"
+      "mul r0, r0, c3\n";
+  Ref<VertexShader> vs;
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreateVertexShader(vs_text, &vs), core::kOk);
+  ASSERT_EQ(device->CreatePixelShader(ps_text, &ps), core::kOk);
+  Ref<PixelShader> broken;
+  EXPECT_NE(device->CreatePixelShader("ps_1_4\nnot an instruction\n", &broken), core::kOk);
+  EXPECT_FALSE(broken);
+  Ref<VertexShader> wrong_kind;
+  EXPECT_NE(device->CreateVertexShader(ps_text, &wrong_kind), core::kOk);
+  EXPECT_FALSE(wrong_kind);
+
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                    {0, 12, DeclType::Float2, 0, DeclUsage::TexCoord, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+
+  auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8,
+                                            [](std::uint32_t x, auto) { return x < 2 ? 0xFF000000u : 0xFFFF0000u; });
+  auto noise = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return 0xFF804000u; });
+  const core::Matrix wvp = core::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}) *
+                           core::OrthoOffCenterLH(0, kSize, kSize, 0, -5000, 5000);
+  const core::Matrix t = core::Transpose(wvp);
+  device->SetVertexShaderConstantF(4, &t.m[0][0], 4);
+  const float vs_consts[] = {0.5f, 0.5f, 0, 0};
+  device->SetVertexShaderConstantF(11, vs_consts, 1);
+  const float tiling[] = {0, 0, 0, 0};
+  device->SetVertexShaderConstantF(14, tiling, 1);
+  const float ps_consts[] = {1, 1, 0, 0,   0.25f, 0, 0, 0,   0.5f, 1, 1, 1};
+  device->SetPixelShaderConstantF(1, ps_consts, 3);
+
+  const TexVertex v[4] = {{0, kSize, 0, 0, 1}, {0, 0, 0, 0, 0}, {kSize, kSize, 0, 1, 1}, {kSize, 0, 0, 1, 0}};
+  auto vb = Buffer(v, 4);
+  device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+  device->SetTexture(0, picture.Get());
+  device->SetTexture(1, noise.Get());
+  device->SetVertexDeclaration(decl.Get());
+  device->SetVertexShader(vs.Get());
+  device->SetPixelShader(ps.Get());
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(10, 10, {128, 0, 0, -1}, 4, "red read through the noise, halved by c3");
+  ExpectPixel(54, 54, {128, 0, 0, -1}, 4, "same everywhere");
+
+  const float half_no_offset[] = {0.5f, 0.5f, 0, 0,   0, 0, 0, 0};
+  device->SetPixelShaderConstantF(1, half_no_offset, 2);
+  device->SetVertexShader(vs.Get());
+  device->SetPixelShader(ps.Get());
+  device->Clear(ClearFlags::Target, 0xFF0000FF, 1.0f, 0);
+  device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+  device->SetPixelShader(nullptr);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(32, 32, {0, 0, 0, -1}, 4, "u = 0.25 lands on black");
+
+  // Constant registers beyond the device's are refused.
+  EXPECT_NE(device->SetVertexShaderConstantF(255, vs_consts, 2), core::kOk);
+  EXPECT_NE(device->SetPixelShaderConstantF(224, vs_consts, 1), core::kOk);
+}
+
+TEST_F(GlShaderTest, TextureBumpInstructionOffsetsTheNextRead) {
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto colours = MakeTexture<std::uint32_t>(4, 1, Format::A8R8G8B8, [](std::uint32_t x, auto) { return kColumns[x]; });
+  auto bump = MakeTexture<std::uint16_t>(4, 4, Format::V8U8, [](auto, auto) { return std::uint16_t(0x0040); });
+  device->SetTexture(0, bump.Get());
+  device->SetTexture(1, colours.Get());
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreatePixelShader("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n", &ps), core::kOk);
+  Stage(1, TextureStageState::TexCoordIndex, 0);
+  struct Case {
+    float m00;
+    int x;
+    Rgba want;
+  } cases[] = {
+      {0.0f, 8, {255, 0, 0, -1}},
+      {0.5f, 8, {0, 255, 0, -1}},
+      {0.5f, 40, {255, 255, 255, -1}},
+  };
+  for (const auto& c : cases) {
+    float m = c.m00;
+    std::uint32_t bits;
+    std::memcpy(&bits, &m, 4);
+    Stage(1, TextureStageState::BumpEnvMat00, bits);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xFFFFFFFF);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(c.x, 32, c.want, 2, "bump scale " + std::to_string(c.m00));
+  }
+}
+
+// --- bytecode the translator refuses
+
+std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint32_t> tokens) {
+  std::vector<std::uint8_t> b;
+  for (std::uint32_t t : tokens)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(t >> (8 * i)));
+  return b;
+}
+
+constexpr std::uint32_t kPs20 = 0xFFFF0200, kVs11 = 0xFFFE0101, kEndToken = 0x0000FFFF;
+constexpr std::uint32_t kMov2 = 0x02000001;        // mov, two operand tokens
+constexpr std::uint32_t kOutC0 = 0x800F0800;       // oC0, all components
+constexpr std::uint32_t kConst0 = 0xA0E40000;      // c0, no swizzle
+constexpr std::uint32_t kTemp0 = 0x80E40000;       // r0 as a source
+
+TEST(ShaderTranslateTest, RefusesBytecodeOutsideWhatItSupports) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> code;
+  } cases[] = {
+      {"no end token", Bytes({kPs20, kMov2, kOutC0, kConst0})},
+      {"cut inside an instruction", Bytes({kPs20, kMov2, kOutC0})},
+      {"a length that is no whole token", {0x00, 0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}},
+      {"empty", {}},
+      {"unknown opcode", Bytes({kPs20, 0x02000063, kOutC0, kConst0, kEndToken})},
+      {"constant out of range", Bytes({kPs20, kMov2, kOutC0, kConst0 | 40, kEndToken})},
+      {"temporary out of range", Bytes({kPs20, kMov2, kOutC0, kTemp0 | 12, kEndToken})},
+      {"second colour output", Bytes({kPs20, kMov2, kOutC0 | 1, kConst0, kEndToken})},
+      {"length that does not match", Bytes({kPs20, 0x03000001, kOutC0, kConst0, kEndToken})},
+      {"comment past the end", Bytes({kPs20, 0x0100FFFE, kEndToken})},
+      {"shader model 3", Bytes({0xFFFF0300, kMov2, kOutC0, kConst0, kEndToken})},
+      {"no version", Bytes({0x12345678, kEndToken})},
+      {"texld from an undeclared sampler", Bytes({kPs20, 0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800, kEndToken})},
+      {"vertex input out of range", Bytes({kVs11, 0x00000001, 0xC00F0000, 0x90E40000 | 16, kEndToken})},
+      {"pixel register in a vertex shader", Bytes({kVs11, 0x00000001, kOutC0, kConst0, kEndToken})},
+  };
+  for (const auto& c : cases) {
+    TranslatedShader out;
+    std::string why;
+    EXPECT_FALSE(TranslateShader(c.code, &out, &why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+  // The same tokens, whole, translate.
+  TranslatedShader out;
+  std::string why;
+  EXPECT_TRUE(TranslateShader(Bytes({kPs20, kMov2, kOutC0, kConst0, kEndToken}), &out, &why)) << why;
+  EXPECT_TRUE(out.pixel);
+}
+
+}  // namespace
+}  // namespace gfx::gl::test
