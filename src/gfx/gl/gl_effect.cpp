@@ -110,10 +110,10 @@ class GlEffect : public RefCounted<Effect> {
     return kInvalidCall;
   }
   HResult Begin(std::uint32_t* passes, std::uint32_t flags) override {
-    if (!passes || technique_ >= description_.techniques.size()) return kInvalidCall;
+    if (begun_ || technique_ >= description_.techniques.size()) return kInvalidCall;
     saved_.clear();
     if (!(flags & EffectBegin::kDoNotSaveState)) Save(flags);
-    *passes = static_cast<std::uint32_t>(Technique().passes.size());
+    if (passes) *passes = static_cast<std::uint32_t>(Technique().passes.size());
     begun_ = true;
     return core::kOk;
   }

@@ -111,8 +111,8 @@ TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
     std::uint32_t flags;
     Rgba want;  // of a plain draw after End
   } cases[] = {
-      {0, {128, 64, 32, -1}},                           // no pixel shader again: the picture
       {EffectBegin::kDoNotSaveState, {128, 96, 80, -1}},  // the pass's shader stays
+      {0, {128, 64, 32, -1}},                           // no pixel shader again: the picture
   };
   for (const auto& c : cases) {
     device->SetPixelShader(nullptr);
