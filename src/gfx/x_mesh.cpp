@@ -3,12 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -386,6 +388,47 @@ bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint
   return true;
 }
 
+// Which vertices are one point of the surface: those at the same position
+// on the shared edge of two faces (the faces' adjacency, with positions
+// compared exactly). A vertex split for its normals or texture coordinates
+// stays one point; two parts that only touch do not become one. Gives each
+// vertex the lowest vertex of its point.
+std::vector<std::uint32_t> SurfacePoints(const std::vector<Vec>& points, const std::vector<std::uint16_t>& indices) {
+  std::vector<std::uint32_t> parent(points.size());
+  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&](std::uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  const auto join = [&](std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  };
+  // Positions numbered so that equal positions share a number.
+  std::map<std::array<float, 3>, std::uint32_t> numbers;
+  std::vector<std::uint32_t> position(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    position[i] = numbers.try_emplace({points[i].x, points[i].y, points[i].z}, std::uint32_t(numbers.size()))
+                      .first->second;
+  // Each edge by its two positions, with the vertices of the first face
+  // that has it; a later face on the same edge joins its vertices to those.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t a = indices[i + k], b = indices[i + (k + 1) % 3];
+      if (position[a] == position[b]) continue;
+      if (position[a] > position[b]) std::swap(a, b);
+      const auto [at, first] = edges.try_emplace({position[a], position[b]}, a, b);
+      if (!first) {
+        join(at->second.first, a);
+        join(at->second.second, b);
+      }
+    }
+  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = root(i);
+  return parent;
+}
+
 bool ReadMesh(Tokens& in, MeshData* out) {
   // "Mesh [name] {" has been read.
   std::uint32_t vertex_count;
@@ -480,8 +523,10 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   }
 
   // Normals from the faces: at each corner the face normal weighted by the
-  // corner's angle, summed and normalised (so a corner's normal does not
-  // depend on how its faces are split into triangles).
+  // corner's angle, summed over the corners of one surface point and
+  // normalised (so a corner's normal does not depend on how its faces are
+  // split into triangles, nor on the vertex being split).
+  const std::vector<std::uint32_t> point_of = SurfacePoints(points, indices);
   std::vector<Vec> sums(points.size(), Vec{0, 0, 0});
   for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
     const Vec& a = points[indices[i]];
@@ -491,7 +536,7 @@ bool ReadMesh(Tokens& in, MeshData* out) {
       const Vec e1 = Unit(Sub(points[indices[i + (k + 1) % 3]], p));
       const Vec e2 = Unit(Sub(points[indices[i + (k + 2) % 3]], p));
       const float angle = std::acos(std::clamp(e1.x * e2.x + e1.y * e2.y + e1.z * e2.z, -1.0f, 1.0f));
-      Vec& m = sums[indices[i + k]];
+      Vec& m = sums[point_of[indices[i + k]]];
       m = {m.x + n.x * angle, m.y + n.y * angle, m.z + n.z * angle};
     }
   }
@@ -501,7 +546,7 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   mesh.vertices.resize(points.size() * MeshData::kStride);
   Vec sum{0, 0, 0};
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Vec n = Unit(sums[i]);
+    const Vec n = Unit(sums[point_of[i]]);
     const std::size_t s = source_of[i];
     const float v[8] = {points[i].x, points[i].y, points[i].z, n.x, n.y, n.z, uv[2 * s], uv[2 * s + 1]};
     std::memcpy(&mesh.vertices[i * MeshData::kStride], v, sizeof v);

@@ -11,7 +11,9 @@
 // whose corners name different normals is split into one vertex per normal,
 // as the Direct3D loader splits it (the copies follow the file's vertices).
 // Then the steps the scene relies on: 32-byte vertices (position, normal,
-// texture coordinate), normals recomputed from the faces, 16-bit indices,
+// texture coordinate), normals recomputed from the faces (shared by the
+// vertices at one position on edges the faces share, so splitting a vertex
+// leaves the surface smooth, as the Direct3D steps do), 16-bit indices,
 // the bounding sphere (centre = mean of the positions, radius = the largest
 // distance from it). Vertex order is kept and a vertex no face uses stays,
 // as the Direct3D loader of Wine keeps it.

@@ -41,6 +41,32 @@ inline XMeshSource Pyramid() {
   return m;
 }
 
+// The cube from -1 to 1 with its own four vertices on each side (as files
+// that give each side its own texture coordinates have it): 24 vertices,
+// 12 triangles.
+inline XMeshSource SplitCube() {
+  const std::array<float, 3> corners[8] = {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},
+                                           {-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1}};
+  const std::uint32_t sides[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {3, 2, 6, 7}, {1, 5, 6, 2}, {4, 0, 3, 7}};
+  XMeshSource m;
+  for (const auto& side : sides) {
+    const auto first = static_cast<std::uint32_t>(m.positions.size());
+    m.faces.push_back({first, first + 1, first + 2, first + 3});
+    for (std::uint32_t c : side) m.positions.push_back(corners[c]);
+    m.uv.insert(m.uv.end(), {{0, 1}, {0, 0}, {1, 0}, {1, 1}});
+  }
+  return m;
+}
+
+// Two triangles at right angles that touch at one point (each with its own
+// vertex there) and share no edge.
+inline XMeshSource TouchingTriangles() {
+  XMeshSource m;
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+  m.faces = {{0, 1, 2}, {3, 4, 5}};
+  return m;
+}
+
 namespace xfile {
 
 inline const std::uint8_t kTagGuid[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE,
