@@ -81,7 +81,9 @@ TEST(XMesh, CornersWithDifferentNormalsBecomeVerticesOfTheirOwn) {
     std::size_t j = 0;
     while (j < source.positions.size() && source.positions[j] != std::array<float, 3>{v.x, v.y, v.z}) ++j;
     ASSERT_LT(j, source.positions.size()) << "vertex " << i;
-    if (i < source.positions.size()) EXPECT_EQ(j, i);
+    if (i < source.positions.size()) {
+      EXPECT_EQ(j, i);
+    }
     EXPECT_EQ(source.uv[j], (std::array<float, 2>{v.u, v.v})) << "vertex " << i;
   }
   // The copies are still one point of the surface: their normals are those
@@ -149,6 +151,31 @@ TEST(XMesh, AFrameWithoutAMeshIsPassedOver) {
   EXPECT_EQ(mesh.vertex_count, 3u);
 }
 
+TEST(XMesh, EveryMeshIsJoinedInThePlaceItsFramesGiveIt) {
+  const std::string text =
+      "xof 0303txt 0032\n"
+      "Frame Moved {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 2,0,0,1;; }\n"
+      " Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n}\n"
+      "Frame Scaled {\n FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
+      " Frame Raised {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,1,0,1;; }\n"
+      "  Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n }\n}\n"
+      "Mesh Empty { 0;; 0;; }\n"
+      "Mesh { 3; 0;0;5;, 1;0;5;, 0;1;5;; 1; 3;0,1,2;; }\n";
+  MeshData mesh;
+  ASSERT_TRUE(ReadXMesh(text.data(), text.size(), &mesh));
+  ASSERT_EQ(mesh.vertex_count, 9u);
+  EXPECT_EQ(mesh.face_count, 3u);
+  EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // Moved by (2, 0, 0); raised by 1 in its frame, then scaled by 2 in the
+  // outer one; at the top level as it stands.
+  const std::array<float, 3> want[9] = {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}, {0, 2, 0}, {2, 2, 0},
+                                        {0, 4, 0}, {0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  for (std::size_t i = 0; i < 9; ++i) {
+    const Vertex v = VertexAt(mesh, i);
+    EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), want[i]) << "vertex " << i;
+  }
+}
+
 // Binary files made token by token for the cases the writer does not make.
 Bytes Tokens(int float_bits, const std::function<void(xfile::TokenWriter&)>& body) {
   xfile::TokenWriter w(float_bits);
@@ -177,6 +204,12 @@ Bytes Triangle(const std::vector<std::uint32_t>& faces, const std::vector<std::u
     }
     w.Close();
   });
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
 }
 
 Bytes WithBlock(Bytes compressed, std::size_t offset, std::uint8_t value) {
@@ -234,6 +267,20 @@ TEST(XMesh, MalformedFilesAreRefused) {
       {"not a number in 64-bit floats", nan64},
       {"no mesh", Tokens(32, [](auto& w) { w.Name("Header"); w.Open(); w.Integers({1, 0, 1}); w.Close(); })},
       {"unclosed frame without a mesh", Tokens(32, [](auto& w) { w.Name("Frame"); w.Open(); })},
+      {"unclosed frame after a mesh", ToBytes("xof 0303txt 0032 Frame { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; "
+                                              "3;0,1,2;; }")},
+      {"stray closing brace", ToBytes("xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }")},
+      {"bytes that make no token after a mesh", [] {
+         Bytes b = Triangle({1, 3, 0, 1, 2});
+         b.push_back(99);
+         b.push_back(0);
+         return b;
+       }()},
+      {"frames nested too deep", ToBytes("xof 0303txt 0032 " + Repeat("Frame { ", 100) +
+                                         "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }" + Repeat(" }", 100))},
+      {"frame placing points at infinity",
+       ToBytes("xof 0303txt 0032 Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,0;; } "
+               "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }")},
       {"compressed, cut", Bytes(packed.begin(), packed.end() - 10)},
       {"compressed, block without its signature", WithBlock(packed, 24, 'X')},
       {"compressed, corrupt deflate data", WithBlock(packed, 26, 0xFF)},

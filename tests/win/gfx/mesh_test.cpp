@@ -104,10 +104,17 @@ TEST_F(MeshTest, DirectXAndThePortableReaderAgree) {
   XMeshSource smooth = Pyramid();
   smooth.normals.clear();
   smooth.normal_faces.clear();
-  const std::pair<std::string, XMeshSource> meshes[] = {{"pyramid with face normals", Pyramid()},
-                                                        {"pyramid without normals", smooth},
-                                                        {"cube with its own vertices on each side", SplitCube()},
-                                                        {"triangles that touch at a point", TouchingTriangles()}};
+  // One pyramid, placed by its frame. (Files of several meshes are not
+  // compared: Wine's loader gives them an adjacency that the steps after it
+  // refuse.)
+  XMeshSource placed = Pyramid();
+  placed.place = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 3, 0, 0, 1};
+  const std::pair<std::string, std::vector<XMeshSource>> meshes[] = {
+      {"pyramid with face normals", {Pyramid()}},
+      {"pyramid without normals", {smooth}},
+      {"cube with its own vertices on each side", {SplitCube()}},
+      {"triangles that touch at a point", {TouchingTriangles()}},
+      {"pyramid placed by its frame", {placed}}};
   for (const auto& [name, source] : meshes) {
     const Bytes text = ToBytes(XText(source)), binary = XBinary(source);
     const std::pair<std::string, Bytes> forms[] = {{"text", text},
