@@ -9,7 +9,9 @@
 #include <unordered_map>
 
 #include "gfx/dds_header.h"
+#include "gfx/effect_data.h"
 #include "gfx/gl/fixed_function.h"
+#include "gfx/gl/gl_effect.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/image_decode.h"
 #include "gfx/gl/shader_translate.h"
@@ -389,7 +391,7 @@ void Uniform(GLint loc, const ColorValue& c) {
 
 // --- the device ----------------------------------------------------------------
 
-class GlDevice : public RefCounted<Device> {
+class GlDevice : public RefCounted<Device>, public EffectHost {
  public:
   GlDevice(Context context, std::uint32_t width, std::uint32_t height) : context_(std::move(context)) {
     GLint extensions = 0;
@@ -617,13 +619,13 @@ class GlDevice : public RefCounted<Device> {
     return CreatePixelShaderFromCode(code, shader);
   }
   // Shaders from bytecode, as effects hold them.
-  HResult CreateVertexShaderFromCode(std::span<const std::uint8_t> code, Ref<VertexShader>* shader) {
+  HResult CreateVertexShaderFromCode(std::span<const std::uint8_t> code, Ref<VertexShader>* shader) override {
     Ref<GlVertexShader> made;
     const HResult hr = MakeShader(code, false, &made);
     *shader = made;
     return hr;
   }
-  HResult CreatePixelShaderFromCode(std::span<const std::uint8_t> code, Ref<PixelShader>* shader) {
+  HResult CreatePixelShaderFromCode(std::span<const std::uint8_t> code, Ref<PixelShader>* shader) override {
     Ref<GlPixelShader> made;
     const HResult hr = MakeShader(code, true, &made);
     *shader = made;
@@ -647,10 +649,20 @@ class GlDevice : public RefCounted<Device> {
   HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override {
     return SetConstants(pixel_constants_, kPixelConstantRegisters, start, values, count);
   }
-  VertexShader* CurrentVertexShader() const { return vertex_shader_.Get(); }
-  PixelShader* CurrentPixelShader() const { return pixel_shader_.Get(); }
-  const float* VertexConstants() const { return vertex_constants_.data(); }
-  const float* PixelConstants() const { return pixel_constants_.data(); }
+  // --- what effects read back
+  Device& EffectDevice() override { return *this; }
+  std::uint32_t RenderStateValue(std::uint32_t state) const override {
+    return state < render_states_.size() ? render_states_[state] : 0;
+  }
+  std::uint32_t StageStateValue(std::uint32_t stage, std::uint32_t type) const override {
+    return stage < kMaxStages && type < stage_states_[0].size() ? stage_states_[stage][type] : 0;
+  }
+  std::uint32_t SamplerStateValue(std::uint32_t sampler, std::uint32_t type) const override {
+    return sampler < kMaxStages && type < sampler_states_[0].size() ? sampler_states_[sampler][type] : 0;
+  }
+  Texture* TextureAt(std::uint32_t stage) const override { return stage < kMaxStages ? textures_[stage].Get() : nullptr; }
+  VertexShader* CurrentVertexShader() const override { return vertex_shader_.Get(); }
+  PixelShader* CurrentPixelShader() const override { return pixel_shader_.Get(); }
 
   // --- textures, surfaces, render targets
   HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
@@ -740,9 +752,12 @@ class GlDevice : public RefCounted<Device> {
     if (!mesh) return kInvalidCall;
     return ReadXMesh(data, size, mesh) ? core::kOk : kInvalidData;
   }
-  HResult CreateEffect(const void*, std::size_t, Ref<Effect>* effect) override {
-    if (effect) *effect = nullptr;
-    return kNotAvailable;
+  HResult CreateEffect(const void* data, std::size_t size, Ref<Effect>* effect) override {
+    if (!effect) return kInvalidCall;
+    *effect = nullptr;
+    EffectDescription description;
+    if (!ReadEffectData(data, size, &description)) return kInvalidData;
+    return CreateGlEffect(this, this, std::move(description), effect);
   }
 
  private:

@@ -14,11 +14,10 @@
 //
 // Vertex and pixel shaders are assembled with MojoShader and translated to
 // GLSL by our own translator (shader_translate.h); either side links with
-// the generated fixed-function side.
+// the generated fixed-function side. Compiled effects are read by the
+// bounded walk of effect_data.h and applied by gl_effect.h.
 //
-// Not provided yet: compiled effects (their creation fails with "not
-// available"; the scene carries on without them, as it does when a device
-// refuses them), and meshes from binary .x files (text .x files load).
+// Not provided yet: meshes from binary .x files (text .x files load).
 
 #include <cstdint>
 #include <memory>

@@ -788,18 +788,18 @@ class Translator {
     s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
     // The alpha test on the eight-bit alpha, as the fixed-function stages do.
     s += "  float alpha = floor(result.a * 255.0 + 0.5);\n"
-         "  bool pass = true;\n"
+         "  bool keep = true;\n"
          "  switch (u_alpha_func) {\n"
-         "    case 1: pass = false; break;\n"
-         "    case 2: pass = alpha < u_alpha_ref; break;\n"
-         "    case 3: pass = alpha == u_alpha_ref; break;\n"
-         "    case 4: pass = alpha <= u_alpha_ref; break;\n"
-         "    case 5: pass = alpha > u_alpha_ref; break;\n"
-         "    case 6: pass = alpha != u_alpha_ref; break;\n"
-         "    case 7: pass = alpha >= u_alpha_ref; break;\n"
+         "    case 1: keep = false; break;\n"
+         "    case 2: keep = alpha < u_alpha_ref; break;\n"
+         "    case 3: keep = alpha == u_alpha_ref; break;\n"
+         "    case 4: keep = alpha <= u_alpha_ref; break;\n"
+         "    case 5: keep = alpha > u_alpha_ref; break;\n"
+         "    case 6: keep = alpha != u_alpha_ref; break;\n"
+         "    case 7: keep = alpha >= u_alpha_ref; break;\n"
          "    default: break;\n"
          "  }\n"
-         "  if (!pass) discard;\n"
+         "  if (!keep) discard;\n"
          "  o_color = result;\n";
     if (depth_) s += "  gl_FragDepth = clamp(oDepth.x, 0.0, 1.0);\n";
     return s + "}\n";

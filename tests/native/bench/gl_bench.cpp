@@ -7,6 +7,8 @@
 //    from a 2048x2048 texture as the slide show draws a rounded-up picture.
 //  - BM_GlPictureAndVeil: the picture and a blended untextured quad over
 //    the whole screen, as a fade draws.
+//  - BM_GlPictureThroughPixelShader: the picture through a translated
+//    ps_2_0 shader with a dependent read, shaped like the heat distortion.
 // Run: build/native/tests/native/bench/gl_bench
 
 #include <benchmark/benchmark.h>
@@ -40,6 +42,7 @@ struct Bench {
   Ref<Device> device;
   Ref<Texture> picture;
   Ref<VertexBuffer> picture_quad, veil_quad;
+  Ref<PixelShader> distortion;
 
   bool Make(benchmark::State& state) {
     std::string error;
@@ -75,7 +78,13 @@ struct Bench {
     device->SetRenderState(RenderState::Lighting, 0);
     device->SetRenderState(RenderState::ZEnable, 0);
     device->SetRenderState(RenderState::CullMode, static_cast<std::uint32_t>(Cull::None));
-    return picture_quad && veil_quad;
+    const float constants[] = {0.01f, 0, 0, 0, 0.1f, 0.2f, 0, 0, 0.5f, 0.5f, 0, 0};
+    device->SetPixelShaderConstantF(0, constants, 3);
+    return picture_quad && veil_quad &&
+           core::Succeeded(device->CreatePixelShader(
+               "ps_2_0\ndef c3, 0.5, 0.5, 0, 0\ndcl t0.xy\ndcl_2d s0\nmad r0.xy, t0, c2, c1\ntexld r1, r0, s0\n"
+               "sub r1.xy, r1, c3\nmad r2.xy, r1, c0.x, t0\ntexld r3, r2, s0\nmov oC0, r3\n",
+               &distortion));
   }
 
   Ref<VertexBuffer> Fill(const void* data, std::uint32_t bytes) {
@@ -113,21 +122,23 @@ struct Bench {
     device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
   }
 
-  void Frame(bool picture_pass, TextureFilter filter, bool veil) {
+  void Frame(bool picture_pass, TextureFilter filter, bool veil, bool shader = false) {
     device->BeginScene();
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(shader ? distortion.Get() : nullptr);
     if (picture_pass) Picture(filter);
+    device->SetPixelShader(nullptr);
     if (veil) Veil();
     device->EndScene();
     glFinish();
   }
 };
 
-void Run(benchmark::State& state, bool picture_pass, TextureFilter filter, bool veil) {
+void Run(benchmark::State& state, bool picture_pass, TextureFilter filter, bool veil, bool shader = false) {
   Bench bench;
   if (!bench.Make(state)) return;
-  bench.Frame(picture_pass, filter, veil);  // compiles the programs
-  for (auto _ : state) bench.Frame(picture_pass, filter, veil);
+  bench.Frame(picture_pass, filter, veil, shader);  // compiles the programs
+  for (auto _ : state) bench.Frame(picture_pass, filter, veil, shader);
 }
 
 void BM_GlClear(benchmark::State& state) { Run(state, false, TextureFilter::Point, false); }
@@ -135,10 +146,14 @@ void BM_GlPicture(benchmark::State& state) {
   Run(state, true, state.range(0) ? TextureFilter::Linear : TextureFilter::Point, false);
 }
 void BM_GlPictureAndVeil(benchmark::State& state) { Run(state, true, TextureFilter::Linear, true); }
+void BM_GlPictureThroughPixelShader(benchmark::State& state) {
+  Run(state, true, TextureFilter::Linear, false, true);
+}
 
 BENCHMARK(BM_GlClear)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GlPicture)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GlPictureAndVeil)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GlPictureThroughPixelShader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

@@ -140,6 +140,67 @@ TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
   }
 }
 
+TEST_F(GlShaderTest, VertexShaderOutputsFeedTheFixedFunctionStages) {
+  Ref<VertexShader> vs;
+  ASSERT_EQ(device->CreateVertexShader("vs_1_1\ndcl_position v0\ndcl_texcoord0 v1\nmov oPos, v0\n"
+                                       "mov oT0, v1\nmov oD0, c0\n",
+                                       &vs),
+            core::kOk);
+  const float half_grey[] = {0.5f, 0.5f, 0.5f, 1.0f};
+  device->SetVertexShaderConstantF(0, half_grey, 1);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                    {0, 12, DeclType::Float2, 0, DeclUsage::TexCoord, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  // Clip space, with u from 0 on the left to 1 on the right.
+  const TexVertex v[4] = {{-1, -1, 0.5f, 0, 1}, {-1, 1, 0.5f, 0, 0}, {1, -1, 0.5f, 1, 1}, {1, 1, 0.5f, 1, 0}};
+  auto vb = Buffer(v, 4);
+  // Red, green over blue, white: the picture's first row at the top.
+  static constexpr std::uint32_t kTexels[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0xFF0000FFu, 0xFFFFFFFFu}};
+  auto picture = MakeTexture<std::uint32_t>(2, 2, Format::A8R8G8B8,
+                                            [](std::uint32_t x, std::uint32_t y) { return kTexels[y][x]; });
+  device->SetTexture(0, picture.Get());
+  Stage(0, TextureStageState::ColorOp, TextureOp::Modulate);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  Stage(0, TextureStageState::ColorArg2, TextureArg::Diffuse);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  device->SetVertexDeclaration(decl.Get());
+  device->SetVertexShader(vs.Get());
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(8, 8, {128, 0, 0, -1}, 2, "top left texel times the shader's colour");
+  ExpectPixel(56, 8, {0, 128, 0, -1}, 2, "top right");
+  ExpectPixel(8, 56, {0, 0, 128, -1}, 2, "bottom left");
+  ExpectPixel(56, 56, {128, 128, 128, -1}, 2, "bottom right");
+}
+
+TEST_F(GlShaderTest, PixelShaderResultGoesThroughTheAlphaTest) {
+  Ref<PixelShader> ps;
+  // Alpha 0.5: 128 of 255.
+  ASSERT_EQ(device->CreatePixelShader("ps_2_0\ndef c0, 1, 1, 1, 0.5\nmov oC0, c0\n", &ps), core::kOk);
+  struct Case {
+    Compare func;
+    std::uint32_t ref;
+    bool drawn;
+  } cases[] = {
+      {Compare::Greater, 127, true}, {Compare::Greater, 128, false}, {Compare::Less, 128, false},
+      {Compare::Equal, 128, true},   {Compare::Never, 0, false},     {Compare::Always, 255, true},
+  };
+  State(RenderState::AlphaTestEnable, kTrue);
+  for (const auto& c : cases) {
+    State(RenderState::AlphaFunc, c.func);
+    State(RenderState::AlphaRef, c.ref);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+    device->SetPixelShader(nullptr);
+    const int v = c.drawn ? 255 : 0;
+    ExpectPixel(32, 32, {v, v, v, -1}, 1,
+                "func " + std::to_string(static_cast<int>(c.func)) + " ref " + std::to_string(c.ref));
+  }
+}
+
 // The flame layer's pair of shaders, as the Direct3D device draws them in
 // the Wine drawing tests, with the same expectations.
 TEST_F(GlShaderTest, VertexAndPixelShadersFromAssemblyWithConstants) {

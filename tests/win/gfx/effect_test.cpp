@@ -1,6 +1,7 @@
 // Effects made by fxbuild load into D3DX9, take their parameters by name
 // and draw what their shaders compute.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "d3d9_fixture.h"
@@ -85,6 +86,51 @@ TEST_F(EffectTest, FxbuildEffectIsParameterisedByNameAndDrawn) {
   // that a reset loses); Windows answers success.
   const HResult reset = fx->OnResetDevice();
   EXPECT_TRUE(reset == core::kOk || reset == 0x80004001u) << std::hex << reset;
+  fx->SetTexture("Background", nullptr);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(nullptr);
+}
+
+// End puts back the states the passes set (here the pixel shader), as the
+// OpenGL device's effects do.
+TEST_F(EffectTest, EndPutsBackWhatThePassesSet) {
+  const auto data = ReadFile(GFX_TEST_EFFECT);
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  auto picture = MakeTexture(4, 4, [](auto, auto) { return 0xFF804020u; });
+  fx->SetTexture("Background", picture.Get());
+  const float scale[2] = {0.5f, 0.25f};
+  fx->SetFloatArray("Scale", scale);
+  fx->SetTechnique("Main");
+  TexVertexRhw v[4] = {{0, kSize, 0, 1, 0xFFFFFFFF, 0, 1},
+                       {0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                       {kSize, kSize, 0, 1, 0xFFFFFFFF, 1, 1},
+                       {kSize, 0, 0, 1, 0xFFFFFFFF, 1, 0}};
+  auto vb = Quad(v, sizeof v[0], Fvf::XYZRHW | Fvf::Diffuse | Fvf::Tex1);
+  device->SetFVF(Fvf::XYZRHW | Fvf::Diffuse | Fvf::Tex1);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+  struct Case {
+    std::uint32_t flags;
+    Rgb want;  // of a plain draw after End
+  } cases[] = {
+      {0, {128, 64, 32}},  // no pixel shader again: the picture
+      // D3DXFX_DONOTSAVESTATE should leave the pass's shader set; Wine's
+      // D3DX takes it away all the same, so that case is the OpenGL
+      // device's test only.
+  };
+  for (const auto& c : cases) {
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, picture.Get());
+    std::uint32_t passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, c.flags), core::kOk);
+    ASSERT_EQ(fx->BeginPass(0), core::kOk);
+    device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    fx->EndPass();
+    fx->End();
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+    ExpectPixel(32, 32, c.want, 3, "flags " + std::to_string(c.flags));
+  }
   fx->SetTexture("Background", nullptr);
   device->SetTexture(0, nullptr);
   device->SetPixelShader(nullptr);

@@ -1,0 +1,374 @@
+#include "gfx/gl/gl_effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace gfx::gl {
+namespace {
+
+constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
+
+// The effect format's state table: operations 0 to 0x66 are render states,
+// 0x67 to 0x78 texture-stage states, 0x92 and 0x93 the shaders, 0xA4 a
+// texture and 0xA5 to 0xB1 sampler states. Other operations (lights,
+// material, transforms, shader constants by state) are not applied.
+constexpr std::uint16_t kRenderStates[] = {
+    7,   8,   9,   14,  15,  16,  19,  20,  22,  23,  24,  25,  26,  27,  28,  29,  34,  35,  36,  37,  38,
+    48,  52,  53,  54,  55,  56,  57,  58,  59,  60,  128, 129, 130, 131, 132, 133, 134, 135, 198, 199, 200,
+    201, 202, 203, 204, 205, 136, 137, 139, 140, 141, 142, 143, 145, 146, 147, 148, 151, 152, 154, 155, 166,
+    156, 157, 158, 159, 160, 161, 162, 163, 165, 167, 168, 170, 171, 172, 173, 174, 175, 176, 178, 179, 180,
+    181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 206, 207, 208, 209};
+static_assert(std::size(kRenderStates) == 0x67);
+constexpr std::uint32_t kFirstStageState = 0x67;
+constexpr std::uint8_t kStageStates[] = {1, 26, 2, 3, 4, 27, 5, 6, 28, 7, 8, 9, 10, 11, 22, 23, 24, 32};
+constexpr std::uint32_t kVertexShaderOp = 0x92;
+constexpr std::uint32_t kPixelShaderOp = 0x93;
+constexpr std::uint32_t kTextureOp = 0xA4;
+constexpr std::uint32_t kLastSamplerOp = 0xB1;
+constexpr std::uint32_t kStages = 8;
+constexpr std::uint32_t kSamplers = 16;
+
+float FloatOf(std::uint32_t bits) {
+  float f;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+struct Parameter {
+  const EffectParameter* described = nullptr;
+  std::vector<float> values;  // numeric parameters
+  Ref<Texture> texture;       // texture parameters
+};
+
+// A shader state of a pass, made into a device shader, with its table.
+struct PassShader {
+  Ref<VertexShader> vertex;
+  Ref<PixelShader> pixel;
+  std::vector<ShaderConstant> constants;
+};
+
+// What Begin saved, to be put back by End.
+struct Saved {
+  enum Kind { kRender, kStage, kSampler, kTexture, kVertexShader, kPixelShader } kind;
+  std::uint32_t index = 0, state = 0, value = 0;
+  Ref<Texture> texture;
+  Ref<VertexShader> vertex;
+  Ref<PixelShader> pixel;
+};
+
+class GlEffect : public RefCounted<Effect> {
+ public:
+  GlEffect(Object* owner, EffectHost* host, EffectDescription description)
+      : owner_(owner), host_(host), description_(std::move(description)) {
+    owner_->AddRef();
+  }
+  ~GlEffect() override {
+    shaders_.clear();
+    params_.clear();
+    owner_->Release();
+  }
+
+  HResult Prepare() {
+    params_.resize(description_.parameters.size());
+    for (std::size_t i = 0; i < params_.size(); ++i) {
+      const EffectParameter& p = description_.parameters[i];
+      params_[i].described = &p;
+      if (!p.IsNumeric()) continue;
+      for (std::uint32_t v : p.values)
+        params_[i].values.push_back(p.type == EffectParameter::kFloat ? FloatOf(v) : static_cast<float>(std::int32_t(v)));
+    }
+    shaders_.resize(description_.techniques.size());
+    for (std::size_t t = 0; t < shaders_.size(); ++t) {
+      const auto& passes = description_.techniques[t].passes;
+      shaders_[t].resize(passes.size());
+      for (std::size_t p = 0; p < passes.size(); ++p) {
+        for (const EffectState& s : passes[p].states) {
+          PassShader made;
+          if ((s.operation == kVertexShaderOp || s.operation == kPixelShaderOp) && !s.code.empty()) {
+            const HResult hr = s.operation == kVertexShaderOp ? host_->CreateVertexShaderFromCode(s.code, &made.vertex)
+                                                              : host_->CreatePixelShaderFromCode(s.code, &made.pixel);
+            if (core::Failed(hr)) return hr;
+            if (!ReadConstantTable(s.code, &made.constants)) return kInvalidCall;
+          }
+          shaders_[t][p].push_back(std::move(made));
+        }
+      }
+    }
+    return core::kOk;
+  }
+
+  // --- techniques and passes
+  HResult SetTechnique(std::string_view name) override {
+    for (std::size_t t = 0; t < description_.techniques.size(); ++t) {
+      if (description_.techniques[t].name == name) {
+        technique_ = t;
+        return core::kOk;
+      }
+    }
+    return kInvalidCall;
+  }
+  HResult Begin(std::uint32_t* passes, std::uint32_t flags) override {
+    if (begun_ || technique_ >= description_.techniques.size()) return kInvalidCall;
+    saved_.clear();
+    if (!(flags & EffectBegin::kDoNotSaveState)) Save(flags);
+    if (passes) *passes = static_cast<std::uint32_t>(Technique().passes.size());
+    begun_ = true;
+    return core::kOk;
+  }
+  HResult BeginPass(std::uint32_t pass) override {
+    if (!begun_ || pass_ >= 0 || pass >= Technique().passes.size()) return kInvalidCall;
+    pass_ = static_cast<int>(pass);
+    for (std::size_t i = 0; i < Pass().states.size(); ++i) ApplyState(Pass().states[i], PassShaders()[i]);
+    ApplyParameters();
+    return core::kOk;
+  }
+  HResult CommitChanges() override {
+    if (pass_ < 0) return kInvalidCall;
+    ApplyParameters();
+    return core::kOk;
+  }
+  HResult EndPass() override {
+    if (pass_ < 0) return kInvalidCall;
+    pass_ = -1;
+    return core::kOk;
+  }
+  HResult End() override {
+    if (!begun_) return kInvalidCall;
+    begun_ = false;
+    pass_ = -1;
+    Restore();
+    return core::kOk;
+  }
+
+  // --- parameters by name; names the effect does not declare are skipped
+  HResult SetTexture(std::string_view name, Texture* texture) override {
+    Parameter* p = Find(name);
+    if (!p) return core::kOk;
+    if (!p->described->IsTexture()) return kInvalidCall;
+    p->texture = Ref<Texture>(texture);
+    return core::kOk;
+  }
+  HResult SetFloat(std::string_view name, float value) override { return SetFloats(name, {&value, 1}); }
+  HResult SetFloatArray(std::string_view name, std::span<const float> values) override {
+    return SetFloats(name, values);
+  }
+  HResult SetVector(std::string_view name, const core::Vec4& value) override {
+    const float v[4] = {value.x, value.y, value.z, value.w};
+    return SetFloats(name, v);
+  }
+  HResult SetMatrix(std::string_view name, const core::Matrix& value) override {
+    Parameter* p = Find(name);
+    if (!p) return core::kOk;
+    const EffectParameter& d = *p->described;
+    if (!d.IsNumeric() || d.cls < EffectParameter::kMatrixRows) return kInvalidCall;
+    // Kept row after row, as the matrix is given.
+    for (std::uint32_t r = 0; r < d.rows && r < 4; ++r)
+      for (std::uint32_t c = 0; c < d.columns && c < 4; ++c) p->values[r * d.columns + c] = value.m[r][c];
+    return core::kOk;
+  }
+
+  HResult OnLostDevice() override { return core::kOk; }
+  HResult OnResetDevice() override { return core::kOk; }
+
+ private:
+  const EffectTechnique& Technique() const { return description_.techniques[technique_]; }
+  const EffectPass& Pass() const { return Technique().passes[static_cast<std::size_t>(pass_)]; }
+  const std::vector<PassShader>& PassShaders() const { return shaders_[technique_][static_cast<std::size_t>(pass_)]; }
+  Device& device() { return host_->EffectDevice(); }
+
+  Parameter* Find(std::string_view name) {
+    for (Parameter& p : params_)
+      if (p.described->name == name) return &p;
+    return nullptr;
+  }
+
+  HResult SetFloats(std::string_view name, std::span<const float> values) {
+    Parameter* p = Find(name);
+    if (!p) return core::kOk;
+    if (!p->described->IsNumeric()) return kInvalidCall;
+    const std::size_t n = std::min(values.size(), p->values.size());
+    std::copy_n(values.begin(), n, p->values.begin());
+    return core::kOk;
+  }
+
+  // The texture a state names: by the parameter's name, or by the object
+  // the state's value is.
+  Texture* TextureOf(const EffectState& s) {
+    for (Parameter& p : params_) {
+      if (!p.described->IsTexture()) continue;
+      if (!s.parameter.empty() ? p.described->name == s.parameter
+                               : !s.values.empty() && !p.described->values.empty() && p.described->values[0] == s.values[0])
+        return p.texture.Get();
+    }
+    return nullptr;
+  }
+
+  void ApplySamplerState(const EffectState& s, std::uint32_t sampler) {
+    if (s.operation == kTextureOp) {
+      device().SetTexture(sampler, TextureOf(s));
+    } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp && !s.values.empty()) {
+      device().SetSamplerState(sampler, static_cast<SamplerState>(s.operation - kTextureOp), s.values[0]);
+    }
+  }
+
+  void ApplyState(const EffectState& s, const PassShader& shader) {
+    const std::uint32_t op = s.operation;
+    if (s.expression) return;  // values computed by expressions are not kept
+    if (op == kVertexShaderOp) {
+      device().SetVertexShader(shader.vertex.Get());
+    } else if (op == kPixelShaderOp) {
+      device().SetPixelShader(shader.pixel.Get());
+    } else if (op >= kTextureOp && op <= kLastSamplerOp) {
+      ApplySamplerState(s, s.index);
+    } else if (s.values.empty()) {
+      return;
+    } else if (op < kFirstStageState) {
+      device().SetRenderState(static_cast<RenderState>(kRenderStates[op]), s.values[0]);
+    } else if (op < kFirstStageState + std::size(kStageStates)) {
+      device().SetTextureStageState(s.index, static_cast<TextureStageState>(kStageStates[op - kFirstStageState]),
+                                    s.values[0]);
+    }
+  }
+
+  // The parameters the pass's shaders read: constants and samplers.
+  void ApplyParameters() {
+    const auto& states = Pass().states;
+    const auto& shaders = PassShaders();
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      // Textures of stages named by parameter follow the parameter.
+      if (states[i].operation == kTextureOp) ApplySamplerState(states[i], states[i].index);
+      const PassShader& shader = shaders[i];
+      if (!shader.vertex && !shader.pixel) continue;
+      for (const ShaderConstant& k : shader.constants) {
+        Parameter* p = Find(k.name);
+        if (!p) continue;
+        if (k.set == ShaderConstant::kSampler) {
+          if (p->described->IsSampler())
+            for (const EffectState& s : p->described->sampler_states) ApplySamplerState(s, k.index);
+        } else if (k.set == ShaderConstant::kFloat4 && p->described->IsNumeric() && k.count > 0) {
+          const std::vector<float> registers = Registers(*p, k);
+          if (shader.vertex) device().SetVertexShaderConstantF(k.index, registers.data(), k.count);
+          else device().SetPixelShaderConstantF(k.index, registers.data(), k.count);
+        }
+      }
+    }
+  }
+
+  // A numeric parameter laid out in k.count registers: each element starts
+  // a register; matrices take a register per column (or per row).
+  static std::vector<float> Registers(const Parameter& p, const ShaderConstant& k) {
+    const EffectParameter& d = *p.described;
+    std::vector<float> out(4 * std::size_t(k.count), 0.0f);
+    const std::uint32_t cls = k.cls == EffectParameter::kMatrixRows || k.cls == EffectParameter::kMatrixColumns ? k.cls : d.cls;
+    const std::uint32_t rows = d.rows, columns = d.columns;
+    const std::uint32_t per_element = cls == EffectParameter::kMatrixColumns ? columns
+                                      : cls == EffectParameter::kMatrixRows  ? rows
+                                                                             : 1;
+    const std::uint32_t elements = std::max(1u, d.elements);
+    const std::size_t element_size = std::size_t(rows) * columns;
+    for (std::uint32_t e = 0; e < elements; ++e) {
+      for (std::uint32_t r = 0; r < per_element; ++r) {
+        const std::size_t reg = std::size_t(e) * per_element + r;
+        if (reg >= k.count) return out;
+        for (std::uint32_t c = 0; c < 4; ++c) {
+          std::size_t at = SIZE_MAX;
+          if (cls == EffectParameter::kMatrixColumns) {
+            if (c < rows) at = e * element_size + std::size_t(c) * columns + r;
+          } else if (cls == EffectParameter::kMatrixRows) {
+            if (c < columns) at = e * element_size + std::size_t(r) * columns + c;
+          } else if (c < element_size) {
+            at = e * element_size + c;
+          }
+          if (at < p.values.size()) out[4 * reg + c] = p.values[at];
+        }
+      }
+    }
+    return out;
+  }
+
+  // Keeps the current value of everything the technique's passes set.
+  void Save(std::uint32_t flags) {
+    const bool shaders = !(flags & EffectBegin::kDoNotSaveShaderState);
+    const bool samplers = !(flags & EffectBegin::kDoNotSaveSamplerState);
+    auto sampler = [&](const EffectState& s, std::uint32_t index) {
+      if (!samplers || index >= kSamplers) return;
+      if (s.operation == kTextureOp) {
+        if (index < kStages) saved_.push_back({Saved::kTexture, index, 0, 0, Ref<Texture>(host_->TextureAt(index)), {}, {}});
+      } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp) {
+        const std::uint32_t type = s.operation - kTextureOp;
+        saved_.push_back({Saved::kSampler, index, type, host_->SamplerStateValue(index, type), {}, {}, {}});
+      }
+    };
+    const auto& technique = Technique();
+    for (std::size_t p = 0; p < technique.passes.size(); ++p) {
+      const auto& states = technique.passes[p].states;
+      for (std::size_t i = 0; i < states.size(); ++i) {
+        const EffectState& s = states[i];
+        const std::uint32_t op = s.operation;
+        if (op == kVertexShaderOp && shaders) {
+          saved_.push_back({Saved::kVertexShader, 0, 0, 0, {}, Ref<VertexShader>(host_->CurrentVertexShader()), {}});
+        } else if (op == kPixelShaderOp && shaders) {
+          saved_.push_back({Saved::kPixelShader, 0, 0, 0, {}, {}, Ref<PixelShader>(host_->CurrentPixelShader())});
+        } else if (op >= kTextureOp && op <= kLastSamplerOp) {
+          sampler(s, s.index);
+        } else if (op < kFirstStageState) {
+          saved_.push_back({Saved::kRender, 0, kRenderStates[op], host_->RenderStateValue(kRenderStates[op]), {}, {}, {}});
+        } else if (op < kFirstStageState + std::size(kStageStates) && s.index < kStages) {
+          const std::uint32_t type = kStageStates[op - kFirstStageState];
+          saved_.push_back({Saved::kStage, s.index, type, host_->StageStateValue(s.index, type), {}, {}, {}});
+        }
+        // The samplers the pass's shaders read.
+        for (const ShaderConstant& k : shaders_[technique_][p][i].constants) {
+          if (k.set != ShaderConstant::kSampler) continue;
+          Parameter* param = Find(k.name);
+          if (param && param->described->IsSampler())
+            for (const EffectState& ss : param->described->sampler_states) sampler(ss, k.index);
+        }
+      }
+    }
+  }
+
+  // Puts back what Save kept, the earliest value of each last.
+  void Restore() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      switch (it->kind) {
+        case Saved::kRender: device().SetRenderState(static_cast<RenderState>(it->state), it->value); break;
+        case Saved::kStage:
+          device().SetTextureStageState(it->index, static_cast<TextureStageState>(it->state), it->value);
+          break;
+        case Saved::kSampler:
+          device().SetSamplerState(it->index, static_cast<SamplerState>(it->state), it->value);
+          break;
+        case Saved::kTexture: device().SetTexture(it->index, it->texture.Get()); break;
+        case Saved::kVertexShader: device().SetVertexShader(it->vertex.Get()); break;
+        case Saved::kPixelShader: device().SetPixelShader(it->pixel.Get()); break;
+      }
+    }
+    saved_.clear();
+  }
+
+  Object* owner_;
+  EffectHost* host_;
+  EffectDescription description_;
+  std::vector<Parameter> params_;
+  std::vector<std::vector<std::vector<PassShader>>> shaders_;  // per technique, pass, state
+  std::size_t technique_ = 0;
+  bool begun_ = false;
+  int pass_ = -1;
+  std::vector<Saved> saved_;
+};
+
+}  // namespace
+
+HResult CreateGlEffect(Object* owner, EffectHost* host, EffectDescription description, Ref<Effect>* effect) {
+  *effect = nullptr;
+  auto made = MakeRef<GlEffect>(owner, host, std::move(description));
+  const HResult hr = made->Prepare();
+  if (core::Failed(hr)) return hr;
+  *effect = made;
+  return core::kOk;
+}
+
+}  // namespace gfx::gl

@@ -1,0 +1,223 @@
+// Compiled effects on the OpenGL device: the effects fxbuild makes are read
+// into their description, take their parameters by name and draw what
+// their passes set up, as the Direct3D device draws them in the Wine tests.
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "effect_description.h"
+#include "effect_writer.h"
+#include "gfx/effect_data.h"
+#include "gfx/gl/gl_effect.h"
+#include "gl_fixture.h"
+
+namespace gfx::gl::test {
+namespace {
+
+std::vector<std::uint8_t> BuildFixture(const std::string& path) {
+  std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/" + path);
+  std::stringstream text;
+  text << in.rdbuf();
+  fxbuild::EffectDescription description;
+  std::vector<std::uint8_t> data;
+  std::string error;
+  EXPECT_TRUE(fxbuild::ParseDescription(text.str(), &description, &error) &&
+              fxbuild::BuildEffect(description, &data, &error))
+      << path << ": " << error;
+  return data;
+}
+
+class GlEffectTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (!device) return;
+    State(RenderState::ZEnable, kFalse);
+    State(RenderState::Lighting, kFalse);
+    State(RenderState::CullMode, Cull::None);
+  }
+
+  Ref<Texture> Flat(std::uint32_t argb) {
+    return MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [argb](auto, auto) { return argb; });
+  }
+
+  // Every pass of the current technique over the whole back buffer.
+  void DrawPasses(Effect* fx, std::uint32_t flags = 0) {
+    std::uint32_t passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, flags), core::kOk);
+    EXPECT_EQ(passes, 1u);
+    for (std::uint32_t p = 0; p < passes; ++p) {
+      ASSERT_EQ(fx->BeginPass(p), core::kOk);
+      device->SetVertexShader(nullptr);
+      DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+      fx->EndPass();
+    }
+    fx->End();
+  }
+};
+
+TEST_F(GlEffectTest, FxbuildEffectIsParameterisedByNameAndDrawn) {
+  const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+
+  auto picture = Flat(0xFF804020u);
+  const float scale[2] = {0.5f, 0.25f};
+  ASSERT_EQ(fx->SetFloatArray("Scale", scale), core::kOk);
+  ASSERT_EQ(fx->SetTexture("Background", picture.Get()), core::kOk);
+  EXPECT_EQ(fx->SetFloat("NotDeclared", 1.0f), core::kOk);
+  EXPECT_EQ(fx->SetTexture("Mask", picture.Get()), core::kOk);
+  EXPECT_EQ(fx->SetMatrix("NoMatrix", core::Identity()), core::kOk);
+  EXPECT_NE(fx->SetTechnique("NoSuchTechnique"), core::kOk);
+  EXPECT_NE(fx->SetTexture("Scale", picture.Get()), core::kOk);  // declared, but no texture
+
+  struct Case {
+    const char* technique;
+    Rgba want;
+  } cases[] = {
+      {"Main", {128, 96, 80, -1}},      // picture * 0.5 + 0.25
+      {"MainFX", {127, 191, 223, -1}},  // 1 - picture
+      {"Plain", {128, 64, 32, -1}},     // the picture through the fixed-function stages
+  };
+  for (const auto& c : cases) {
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(fx->SetTechnique(c.technique), core::kOk) << c.technique;
+    DrawPasses(fx.Get());
+    ExpectPixel(32, 32, c.want, 3, c.technique);
+  }
+
+  // A parameter change shows in the next draw.
+  const float other[2] = {1.0f, 0.0f};
+  fx->SetFloatArray("Scale", other);
+  fx->SetTechnique("Main");
+  DrawPasses(fx.Get());
+  ExpectPixel(32, 32, {128, 64, 32, -1}, 3, "Scale = (1, 0)");
+
+  EXPECT_EQ(fx->OnLostDevice(), core::kOk);
+  EXPECT_EQ(fx->OnResetDevice(), core::kOk);
+}
+
+TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
+  const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  auto picture = Flat(0xFF804020u);
+  fx->SetTexture("Background", picture.Get());
+  const float scale[2] = {0.5f, 0.25f};
+  fx->SetFloatArray("Scale", scale);
+  fx->SetTechnique("Main");
+  struct Case {
+    std::uint32_t flags;
+    Rgba want;  // of a plain draw after End
+  } cases[] = {
+      {EffectBegin::kDoNotSaveState, {128, 96, 80, -1}},  // the pass's shader stays
+      {0, {128, 64, 32, -1}},                           // no pixel shader again: the picture
+  };
+  for (const auto& c : cases) {
+    device->SetPixelShader(nullptr);
+    device->SetTexture(0, picture.Get());
+    DrawPasses(fx.Get(), c.flags);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+    ExpectPixel(32, 32, c.want, 3, "flags " + std::to_string(c.flags));
+  }
+  device->SetPixelShader(nullptr);
+}
+
+// The heat distortion over the flame layer: a pixel shader alone, the
+// vertices through the fixed-function vertex stage.
+TEST_F(GlEffectTest, HeatDistortionShiftsWhereTheSceneIsRead) {
+  const auto data = BuildFixture("content/effects/heat_distortion.fxd");
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto scene = MakeTexture<std::uint32_t>(4, 1, Format::A8R8G8B8, [](std::uint32_t x, auto) { return kColumns[x]; });
+  auto bump = Flat(0xFFFF8000u);  // red 1: u moves by half the strength; green 0.5: v stays
+  fx->SetTexture("SceneTex", scene.Get());
+  fx->SetTexture("Bumpmap", bump.Get());
+  ASSERT_EQ(fx->SetTechnique("BumpmapDistortLow2"), core::kOk);
+  struct Case {
+    float strength;
+    int x;
+    Rgba want;
+  } cases[] = {
+      {0.0f, 8, {255, 0, 0, -1}},  // u 0.125: the first texel's centre
+      {0.5f, 8, {0, 255, 0, -1}},  // u 0.125 + 0.25: the second's
+      {0.5f, 40, {255, 255, 255, -1}},
+  };
+  for (const auto& c : cases) {
+    fx->SetFloat("stenght", c.strength);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawPasses(fx.Get());
+    ExpectPixel(c.x, 32, c.want, 12, "strength " + std::to_string(c.strength));
+  }
+}
+
+TEST_F(GlEffectTest, RefusesDataItCannotUse) {
+  const std::uint8_t junk[16] = {0x01, 0x09, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F};
+  Ref<Effect> fx;
+  EXPECT_NE(device->CreateEffect(junk, sizeof junk, &fx), core::kOk);
+  EXPECT_FALSE(fx);
+
+  // Well-formed data whose shader is of a model the device does not run.
+  auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
+  const std::uint8_t ps_2_0[4] = {0x00, 0x02, 0xFF, 0xFF};
+  auto at = std::search(data.begin(), data.end(), std::begin(ps_2_0), std::end(ps_2_0));
+  ASSERT_NE(at, data.end());
+  at[1] = 0x03;
+  EXPECT_TRUE(CheckEffectData(data.data(), data.size()));
+  EXPECT_NE(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  EXPECT_FALSE(fx);
+}
+
+TEST(EffectDataTest, DescribesParametersTechniquesPassesAndStates) {
+  const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
+  EffectDescription d;
+  std::string why;
+  ASSERT_TRUE(ReadEffectData(data.data(), data.size(), &d, &why)) << why;
+
+  ASSERT_EQ(d.parameters.size(), 3u);
+  const EffectParameter& scale = d.parameters[0];
+  EXPECT_EQ(scale.name, "Scale");
+  EXPECT_EQ(scale.type, EffectParameter::kFloat);
+  EXPECT_EQ(scale.elements, 2u);
+  float first;
+  ASSERT_EQ(scale.values.size(), 2u);
+  std::memcpy(&first, &scale.values[0], 4);
+  EXPECT_EQ(first, 1.0f);
+  EXPECT_EQ(d.parameters[1].name, "Background");
+  EXPECT_TRUE(d.parameters[1].IsTexture());
+  const EffectParameter& sampler = d.parameters[2];
+  EXPECT_TRUE(sampler.IsSampler());
+  ASSERT_FALSE(sampler.sampler_states.empty());
+  EXPECT_EQ(sampler.sampler_states[0].operation, 0xA4u);  // Texture
+  EXPECT_EQ(sampler.sampler_states[0].parameter, "Background");
+
+  ASSERT_EQ(d.techniques.size(), 3u);
+  EXPECT_EQ(d.techniques[0].name, "Main");
+  ASSERT_EQ(d.techniques[0].passes.size(), 1u);
+  const EffectState& shader = d.techniques[0].passes[0].states.at(0);
+  EXPECT_EQ(shader.operation, 0x93u);  // PixelShader
+  std::vector<ShaderConstant> table;
+  ASSERT_TRUE(ReadConstantTable(shader.code, &table));
+  ASSERT_EQ(table.size(), 2u);
+  for (const auto& k : table) {
+    if (k.name == "Scale") {
+      EXPECT_EQ(k.set, ShaderConstant::kFloat4);
+      EXPECT_EQ(k.index, 0u);
+      EXPECT_EQ(k.count, 2u);
+    } else {
+      EXPECT_EQ(k.name, "BackgroundSampler");
+      EXPECT_EQ(k.set, ShaderConstant::kSampler);
+    }
+  }
+  const auto& plain = d.techniques[2].passes[0].states;
+  const auto texture = std::find_if(plain.begin(), plain.end(), [](const EffectState& s) { return s.operation == 0xA4; });
+  ASSERT_NE(texture, plain.end());
+  EXPECT_EQ(texture->parameter, "Background");
+  EXPECT_EQ(texture->index, 0u);
+}
+
+}  // namespace
+}  // namespace gfx::gl::test
