@@ -18,7 +18,13 @@ void BackgroundMusic::StartAudioGraph(platform::AudioPlayer& player) {
   player_->StartAudioGraph();
 }
 
+void BackgroundMusic::StartAudioGraphLater(platform::AudioPlayer& player) {
+  player_ = &player;
+  graph_waiting_ = true;
+}
+
 void BackgroundMusic::RestoreAudioGraph() {
+  graph_waiting_ = false;
   if (player_ && !player_->HasAudioGraph()) player_->StartAudioGraph();
 }
 
@@ -40,6 +46,7 @@ void BackgroundMusic::ReleaseAudioGraph() {
 
 void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position) {
   if (audio.empty()) return;
+  if (graph_waiting_) RestoreAudioGraph();
   if (position >= audio.size()) position = 0;
   const auto advance = [&] { position = (position + 1) % audio.size(); };
   if (!player_ || !player_->HasAudioGraph()) {

@@ -35,8 +35,12 @@ class BackgroundMusic {
   // Music plays through this player from now on; builds its graph. Only the
   // full-screen and test runs call this: without it nothing ever plays.
   void StartAudioGraph(platform::AudioPlayer& player);
-  // Builds the graph again after ReleaseAudioGraph, so that music goes on
-  // once a reset device is back. Does nothing when no music was started.
+  // The same, except that the graph is built when the first file is to play
+  // (building it takes a while, and a run's first picture need not wait).
+  void StartAudioGraphLater(platform::AudioPlayer& player);
+  // Builds the graph again after ReleaseAudioGraph (or for the first time
+  // after StartAudioGraphLater), so that music goes on once a reset device is
+  // back. Does nothing when no music was started.
   void RestoreAudioGraph();
   // The code of the next graph event; kNoAudioEvent when there is none or
   // no graph (an event message may still arrive after a release).
@@ -59,6 +63,7 @@ class BackgroundMusic {
 
  private:
   platform::AudioPlayer* player_ = nullptr;  // null: no music in this run
+  bool graph_waiting_ = false;               // StartAudioGraphLater: not built yet
   SoundSettingsReader read_settings_;
   SoundSettings settings_;
 };

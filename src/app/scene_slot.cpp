@@ -9,16 +9,17 @@ namespace app {
 
 namespace {
 
-// The first preparation of a slot: its own copy of the document, every slide
-// made ready for the current device, the audio files written out, the
+// The first preparation of a slot: its own copy of the document, the opening
+// slide made ready for the current device, the audio files written out, the
 // stretch setting given to every slide. Throws when the document is missing
-// or malformed; the slot is filled only when everything succeeded.
+// or malformed or its opening slide cannot be prepared; the slot is filled
+// only when all of that succeeded.
 void LoadSlot(SceneSlot& slot, const SlotServices& services) {
-  SceneDocument document = LoadSceneDocument(services.document());
+  // Each picture is made when its slide is prepared.
+  SceneDocument document = LoadSceneDocument(services.document(), MediaTiming::WhenAsked);
   auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
   if (!show) throw DocumentError(0, "the root is not a slide show");
-  for (auto& slide : show->slides)
-    if (slide) slide->PrepareSlide();
+  show->PrepareFirstSlide();
   AudioList& audio = show->audio;
   for (std::size_t i = 0; i < audio.size(); ++i)
     if (audio[i]) ExtractAudioFile(*audio[i], i, services.temp_files);
@@ -28,6 +29,19 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   slot.slide_show.reset(show);
   slot.resources = std::move(document.resources);
   slot.play_position = 0;
+  slot.music_waiting = true;
+  slot.frame_drawn = false;
+}
+
+// One piece of what the first preparation left for later: the music first
+// (it is heard), then the slides.
+void ContinueSlotStart(SceneSlot& slot, BackgroundMusic& music) {
+  if (slot.music_waiting) {
+    slot.music_waiting = false;
+    music.StepPlayList(slot.slide_show->audio, slot.play_position);
+    return;
+  }
+  slot.slide_show->PrepareWaitingSlide();
 }
 
 }  // namespace
@@ -47,10 +61,11 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
       // The graph went with the volatile resources; without it the music
       // would stay silent for the rest of the run.
       services.music.RestoreAudioGraph();
+      slot.music_waiting = false;
+      services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
     } else {
       LoadSlot(slot, services);
     }
-    services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
   } catch (const std::exception&) {
     // A malformed document, or one that claims more than memory holds.
     return core::kErrMissingMedia;
@@ -58,9 +73,10 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
   return core::kOk;
 }
 
-void DrawSceneSlot(SceneSlot& slot, float time) {
+void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time) {
   gfx::Device* device = gfx::CurrentDevice();
   if (!device) return;
+  if (slot.slide_show && slot.frame_drawn) ContinueSlotStart(slot, music);
   if (slot.slide_show) slot.slide_show->Move(time);
   if (core::Succeeded(device->BeginScene())) {
     if (slot.slide_show)
@@ -69,6 +85,7 @@ void DrawSceneSlot(SceneSlot& slot, float time) {
       device->Clear(gfx::ClearFlags::Target, 0xFF000000u, 1.0f, 0);
   }
   device->EndScene();
+  slot.frame_drawn = true;
 }
 
 void ReleaseSceneSlot(SceneSlot& slot, BackgroundMusic& music) {

@@ -34,6 +34,10 @@ struct SceneSlot {
   std::unique_ptr<DS_SlideShow_Light> slide_show;
   // The entry of slide_show->audio the next play-list step starts.
   std::size_t play_position = 0;
+  // The first preparation leaves the music's first step and the other
+  // slides for after the unit's first frame (see DrawSceneSlot).
+  bool music_waiting = false;
+  bool frame_drawn = false;
 };
 
 constexpr std::size_t kSceneSlotCount = 10;
@@ -57,21 +61,26 @@ void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint
 
 // Makes the slot's scene ready for its unit's device, which is the current
 // one. The first time the slot loads its own copy of the document (its
-// resource manager becomes the current one), prepares every slide (device
-// resources, runtime objects), writes the audio files where the player can
-// open them, gives every slide the stretch setting and starts at the first
-// entry of the play list. Later (after a device reset) the current slide's
-// volatile resources and the music graph come back. Either way the play
-// list then steps to its next file. Any failure answers kErrMissingMedia; a
-// document that is missing or cannot be read or prepared leaves the slot
-// empty.
+// resource manager becomes the current one), prepares the slide the show
+// opens with (device resources, runtime objects), writes the audio files
+// where the player can open them, gives every slide the stretch setting and
+// sets the play list to its first entry; the list's first step and the other
+// slides wait for the unit's first frame to be drawn (see DrawSceneSlot).
+// Later (after a device reset) the current slide's volatile resources and the
+// music graph come back and the play list steps to its next file. Any
+// failure answers kErrMissingMedia; a document that is missing or cannot be
+// read, or whose opening slide cannot be prepared, leaves the slot empty.
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
 
 // One frame of the slot's unit: the slide show moves to the host time and,
 // inside a scene of the current device, draws. The back buffer is not
 // cleared: the slide's layer covers all of it. A slot without a scene draws
-// black.
-void DrawSceneSlot(SceneSlot& slot, float time);
+// black. Every frame after the first (so once the first one is on the
+// screen) first does one piece of the work the first preparation left: the
+// play list's first step, then one waiting slide per frame, in the order the
+// show reaches them. A slide the show switches to before its turn is
+// prepared on the spot; one that fails then is left out of the show.
+void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time);
 
 // Before the unit's device is reset or goes: the music stops and its graph
 // is released, and every slide lets go of its volatile resources.

@@ -78,22 +78,32 @@ void ImageSet::Add(TextureRef texture) {
   textures.push_back(std::move(texture));
 }
 
-void DS_DocResManager::CreateMedia() {
+void DS_DocResManager::CreateMedia(MediaTiming timing) {
+  // The picture bytes move: RawFiles keeps the one copy.
   for (auto& [key, files] : RawImages) {
-    ImageSet& set = ImageSets[key];
-    set.textures.clear();
-    for (const LibraryFile& file : files) set.Add(textures_.TextureForLibraryFile(file));
-    if (files.size() > 1) {
-      const auto durations = FrameDurations.find(key);
-      set.frame_durations = durations != FrameDurations.end() ? durations->second : std::vector<float>{};
-    }
-    // The picture bytes move: RawFiles keeps the one copy.
     RawFiles[key] = std::move(files);
+    waiting_images_.insert(key);
   }
   RawImages.clear();
   for (const auto& [key, files] : RawModels) RawFiles[key] = files;
-  for (const auto& [guid, file] : GuidFiles) GuidTextures[guid] = TextureFromMemory(file.file.bytes()).texture;
+  for (auto& [guid, file] : GuidFiles) waiting_guid_files_[guid] = std::move(file);
   GuidFiles.clear();
+  if (timing == MediaTiming::WhenAsked) return;
+  // Copies of the keys: making an entry removes it from the waiting list.
+  while (!waiting_images_.empty()) MakeWaitingImageSet(ResourceKey(*waiting_images_.begin()));
+  while (!waiting_guid_files_.empty()) GetGuidTexture(std::u16string(waiting_guid_files_.begin()->first));
+}
+
+void DS_DocResManager::MakeWaitingImageSet(const ResourceKey& key) {
+  if (waiting_images_.erase(key) == 0) return;
+  ImageSet& set = ImageSets[key];
+  set.textures.clear();
+  const std::vector<LibraryFile>& files = RawFiles[key];
+  for (const LibraryFile& file : files) set.Add(textures_.TextureForLibraryFile(file));
+  if (files.size() > 1) {
+    const auto durations = FrameDurations.find(key);
+    set.frame_durations = durations != FrameDurations.end() ? durations->second : std::vector<float>{};
+  }
 }
 
 namespace {
@@ -119,6 +129,7 @@ std::span<const std::uint8_t> LibraryBytes(TextureCache& cache, const ResourceKe
 }  // namespace
 
 ImageSet& DS_DocResManager::GetImageSet(const DS_FileLink3& link) {
+  MakeWaitingImageSet(link.key);
   ImageSet& set = ImageSets[link.key];
   if (!set.textures.empty() || !link.key.IsLibraryName()) return set;
   LibraryFile file = LibraryFileOf(link.key);
@@ -128,6 +139,7 @@ ImageSet& DS_DocResManager::GetImageSet(const DS_FileLink3& link) {
 }
 
 ImageSet& DS_DocResManager::LoadImageSetFromLibrary(const DS_FileLink3& link) {
+  MakeWaitingImageSet(link.key);
   ImageSet& set = ImageSets[link.key];
   if (!set.textures.empty()) return set;
   const auto bytes = LibraryBytes(textures_, link.key, platform::kDdsResource);
@@ -189,10 +201,21 @@ gfx::Ref<gfx::Effect> DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   return effect;
 }
 
-gfx::Ref<gfx::Texture>& DS_DocResManager::GetGuidTexture(const std::u16string& guid) { return GuidTextures[guid]; }
+gfx::Ref<gfx::Texture>& DS_DocResManager::GetGuidTexture(const std::u16string& guid) {
+  gfx::Ref<gfx::Texture>& texture = GuidTextures[guid];
+  const auto waiting = waiting_guid_files_.find(guid);
+  if (waiting != waiting_guid_files_.end()) {
+    texture = TextureFromMemory(waiting->second.file.bytes()).texture;
+    waiting_guid_files_.erase(waiting);
+  }
+  return texture;
+}
 
 void DS_DocResManager::AddImageFile(const LibraryFile& file, DS_FileLink3& link) {
   link.SetKey(ResourceKey::FromLibraryFile(file));
+  // What the document held under the key is made first: the texture cache
+  // may hand it out again, as it would had it been made at loading.
+  MakeWaitingImageSet(link.key);
   std::vector<LibraryFile>& files = RawFiles[link.key];
   if (files.empty()) files.push_back(file);
   ImageSet& set = ImageSets[link.key];
@@ -204,6 +227,7 @@ void DS_DocResManager::AddImageFrames(const std::vector<LibraryFile>& frames, co
                                       DS_FileLink3& link) {
   if (frames.empty()) return;
   link.SetKey(ResourceKey::FromLibraryFile(frames.front()));
+  MakeWaitingImageSet(link.key);
   ImageSet& set = ImageSets[link.key];
   if (!set.textures.empty()) return;
   std::vector<LibraryFile>& files = RawFiles[link.key];

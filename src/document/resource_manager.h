@@ -14,12 +14,14 @@
 // writing walks the maps in key order (the canonical form).
 //
 // At run time (CreateMedia, after the record is read) every image becomes a
-// texture at once; meshes, effects and library media are made on request,
-// by file link, and cached by key. Every failure is silent: a null texture,
-// an empty mesh record, a null effect or an image set without textures.
+// texture, at once or when it is first asked for; meshes, effects and
+// library media are made on request, by file link, and cached by key. Every
+// failure is silent: a null texture, an empty mesh record, a null effect or
+// an image set without textures.
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ struct ImageSet {
   void Add(TextureRef texture);
 };
 
+// When CreateMedia makes the document's textures: all of them at once, or
+// each when a scene class first asks for it (so that a screen's first picture
+// waits only for the media its first slide uses).
+enum class MediaTiming { AtOnce, WhenAsked };
+
 class DS_DocResManager : public DS_IOF_Item {
  public:
   static constexpr std::int32_t kCurrentVersion = 3;
@@ -67,7 +74,10 @@ class DS_DocResManager : public DS_IOF_Item {
   // (with its frame durations when it has more than one file) and moves to
   // RawFiles; RawModels are copied to RawFiles; every GUID file becomes a
   // texture in GuidTextures. RawImages and GuidFiles are empty afterwards.
-  void CreateMedia();
+  // WhenAsked: the lookups below make an image set or a GUID texture the
+  // first time they are asked for it, with the device current then; what
+  // they answer is the same.
+  void CreateMedia(MediaTiming timing = MediaTiming::AtOnce);
 
   // The link's image set (created empty when absent). An empty set of a
   // library link (name ending in ".dll", any case) is filled once with the
@@ -118,8 +128,13 @@ class DS_DocResManager : public DS_IOF_Item {
   // The key's file list; when it is empty, a library file for the link's
   // library and stamp is appended, carrying that library resource's bytes.
   std::vector<LibraryFile>& FilesOrLibraryResource(const DS_FileLink3& link, platform::ResourceType type);
+  // Makes the key's image set from its RawFiles if it is still waiting.
+  void MakeWaitingImageSet(const ResourceKey& key);
 
   TextureCache textures_;
+  // CreateMedia(WhenAsked): images and GUID files not made yet.
+  std::set<ResourceKey> waiting_images_;
+  std::map<std::u16string, GuidFile> waiting_guid_files_;
 };
 
 // The process-wide resource manager in use (null when none): the manager of

@@ -43,9 +43,9 @@ void TransferSceneDocument(FieldIO& io, SceneDocument& document);
 SceneDocument ReadSceneDocument(std::span<const std::uint8_t> bytes);
 
 // Loads a document to play it: ReadSceneDocument, then the resource manager
-// makes its media with the current device (DS_DocResManager::CreateMedia)
-// and becomes the current resource manager.
-SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes);
+// makes its media with the current device (DS_DocResManager::CreateMedia,
+// at the given time) and becomes the current resource manager.
+SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes, MediaTiming timing = MediaTiming::AtOnce);
 
 // Writes a document; the mirror of ReadSceneDocument.
 std::vector<std::uint8_t> WriteSceneDocument(SceneDocument& document);

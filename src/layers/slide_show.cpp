@@ -1,5 +1,7 @@
 #include "layers/slide_show.h"
 
+#include <exception>
+
 #include "document/scene_document.h"
 #include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
@@ -132,6 +134,54 @@ void DS_SlideShow_Light::ShowCurrentSlide() {
   currentSlide->RecreateSlideResources();
 }
 
+bool DS_SlideShow_Light::ReadySlide(int index) {
+  std::unique_ptr<DS_SlideContainer>& slide = slides[static_cast<std::size_t>(index)];
+  if (!slide) return false;
+  if (!slide->waitingForPreparation) return true;
+  slide->waitingForPreparation = false;
+  try {
+    slide->PrepareSlide();
+    if (stretch_) slide->SetSlideStretch(*stretch_);
+  } catch (const std::exception&) {
+    // The show is already running: the slides that could be prepared go on
+    // rather than the whole show failing.
+    slide.reset();
+    return false;
+  }
+  return true;
+}
+
+int DS_SlideShow_Light::ReadySlideAtOrAfter(int index) {
+  // Each failure drops a slide, so this ends after at most one round.
+  for (int at = SlideAtOrAfter(index); at >= 0; at = SlideAtOrAfter(at))
+    if (ReadySlide(at)) return at;
+  return -1;
+}
+
+void DS_SlideShow_Light::PrepareFirstSlide() {
+  for (auto& slide : slides)
+    if (slide) slide->waitingForPreparation = true;
+  const int first = SlideAtOrAfter(0);
+  if (first < 0) return;
+  DS_SlideContainer& slide = *slides[static_cast<std::size_t>(first)];
+  slide.waitingForPreparation = false;
+  slide.PrepareSlide();
+}
+
+bool DS_SlideShow_Light::PrepareWaitingSlide() {
+  const int count = static_cast<int>(slides.size());
+  const int start = currentSlide ? nextIndex : 0;
+  for (int i = 0; i < count; ++i) {
+    const int at = (start + i) % count;
+    const auto& slide = slides[static_cast<std::size_t>(at)];
+    if (slide && slide->waitingForPreparation) {
+      ReadySlide(at);
+      return true;
+    }
+  }
+  return false;
+}
+
 int DS_SlideShow_Light::SlideAtOrAfter(int index) const {
   const int count = static_cast<int>(slides.size());
   for (int i = 0; i < count; ++i) {
@@ -145,7 +195,7 @@ void DS_SlideShow_Light::Move(float time) {
   if (!currentSlide) {
     // Slides that could not be read are passed over; a show without any
     // slide draws nothing.
-    const int first = SlideAtOrAfter(0);
+    const int first = ReadySlideAtOrAfter(0);
     if (first < 0) return;
     currentSlide = slides[static_cast<std::size_t>(first)].get();
     nextIndex = (first + 1) % static_cast<int>(slides.size());
@@ -158,7 +208,7 @@ void DS_SlideShow_Light::Move(float time) {
              static_cast<float>(s.fadeOut.value);
     };
     if (time - startTime > total(*currentSlide)) {
-      const int next = SlideAtOrAfter(nextIndex);  // at worst the current slide again
+      const int next = ReadySlideAtOrAfter(nextIndex);  // at worst the current slide again
       currentSlide = slides[static_cast<std::size_t>(next)].get();
       nextIndex = (next + 1) % static_cast<int>(slides.size());
       startTime = time;
@@ -191,7 +241,7 @@ void DS_SlideShow_Light::Draw() {
 
 void DS_SlideShow_Light::ReleaseVolatileResources() {
   for (auto& slide : slides)
-    if (slide) slide->ReleaseVolatileResources();
+    if (slide && !slide->waitingForPreparation) slide->ReleaseVolatileResources();
 }
 
 void DS_SlideShow_Light::RecreateVolatileResources() {
@@ -199,6 +249,7 @@ void DS_SlideShow_Light::RecreateVolatileResources() {
 }
 
 void DS_SlideShow_Light::SetStretchAll(bool flag) {
+  stretch_ = flag;
   for (auto& slide : slides)
-    if (slide) slide->SetSlideStretch(flag);
+    if (slide && !slide->waitingForPreparation) slide->SetSlideStretch(flag);
 }

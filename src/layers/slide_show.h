@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ class DS_SlideContainer : public DS_IOF_Item {
   std::unique_ptr<DS_2D_Light> layer;
   std::vector<std::unique_ptr<DS_ABObj_Constructor>> constructors;
   std::vector<std::unique_ptr<DS_ABObj>> objects;
+  // Loaded but not prepared yet: the slide show prepares it before it shows
+  // it (see DS_SlideShow_Light::PrepareFirstSlide).
+  bool waitingForPreparation = false;
 };
 
 // The registry of slides.
@@ -93,7 +97,19 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // the first slide fully faded in; with two or more slides each slide fades
   // in, holds and fades out through black before the next one, in a loop.
   virtual void Move(float time);
+  // Every slide's layer; a slide still waiting for its preparation gets the
+  // setting right after it.
   void SetStretchAll(bool flag);
+
+  // Right after loading: prepares the slide the show opens with and leaves
+  // every other slide waiting, so that the first picture need not wait for
+  // all of them. Throws what PrepareSlide throws.
+  void PrepareFirstSlide();
+  // Prepares one waiting slide, the one the show reaches soonest; answers
+  // false when none waits. A slide is in any case prepared before the show
+  // switches to it. A waiting slide whose preparation fails is left out of
+  // the show, which goes on with the others.
+  bool PrepareWaitingSlide();
 
   ClassHeader showHeader{u"DS_SlideShow_Light", 1};
   std::vector<std::unique_ptr<DS_SlideContainer>> slides;
@@ -111,7 +127,16 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // The index of the first slide that was read, from index on and round
   // to the start; -1 when there is none.
   int SlideAtOrAfter(int index) const;
+  // Prepares the slide at index if it is waiting; one whose preparation
+  // fails is dropped from the list. Whether the slide is there to be shown.
+  bool ReadySlide(int index);
+  // The first slide from index on (round to the start) that is there and
+  // prepared, preparing it if need be; -1 when there is none.
+  int ReadySlideAtOrAfter(int index);
   // Lays the current slide out for the back buffer (when it has a size) and
   // recreates its volatile resources.
   void ShowCurrentSlide();
+
+  // The stretch setting last given, for slides prepared after it.
+  std::optional<bool> stretch_;
 };

@@ -51,7 +51,7 @@ core::HResult ScenePlayer::Prepare() {
 
 void ScenePlayer::DrawFrame(float time) {
   Select();
-  app::DrawSceneSlot(slot_, time);
+  app::DrawSceneSlot(slot_, music_, time);
 }
 
 void ScenePlayer::HandleAudioEvents() {

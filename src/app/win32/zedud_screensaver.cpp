@@ -77,7 +77,7 @@ HRESULT CZedudScreensaver::RecreateVolatileResources() {
 }
 
 HRESULT CZedudScreensaver::DrawFrame() {
-  DrawSceneSlot((*slots_)[current_slot_], time());
+  DrawSceneSlot((*slots_)[current_slot_], music_, time());
   return S_OK;
 }
 
@@ -92,7 +92,7 @@ void CZedudScreensaver::OnMediaEvent(long event_code) {
 
 void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
   audio_player_ = std::make_unique<platform::DirectShowAudioPlayer>(notify_window);
-  music_.StartAudioGraph(*audio_player_);
+  music_.StartAudioGraphLater(*audio_player_);
 }
 
 long CZedudScreensaver::NextAudioEvent() { return music_.NextAudioEvent(); }

@@ -37,6 +37,8 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   HRESULT ReleaseVolatileResources() override;
   // A file played to its end starts the next one of the current slot.
   void OnMediaEvent(long event_code) override;
+  // Music plays in this run; its graph is built when the first file is to
+  // play, after the first frame.
   void StartAudioGraph(HWND notify_window) override;
   long NextAudioEvent() override;
 

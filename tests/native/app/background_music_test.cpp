@@ -114,6 +114,17 @@ TEST_F(PlayListFixture, WithoutAGraphNothingPlaysAndThePositionStillMoves) {
   EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);
 }
 
+TEST_F(PlayListFixture, AGraphStartedLaterIsBuiltForTheFirstFile) {
+  player.playable = {u"a.wav", u"b.wav"};
+  const AudioList list = MakeList({u"a.wav", u"b.wav"});
+  music.StartAudioGraphLater(player);
+  EXPECT_EQ(player.calls, Calls{});
+  EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);
+  EXPECT_EQ(Step(AudioList{}), Calls{});  // nothing to play: still no graph
+  EXPECT_EQ(Step(list), (Calls{"start", "play a.wav", "volume 0"}));
+  EXPECT_EQ(Step(list), (Calls{"play b.wav", "volume 0"}));
+}
+
 TEST_F(PlayListFixture, AfterAReleaseTheRestoredGraphPlaysTheNextFile) {
   player.playable = {u"a.wav", u"b.wav"};
   const AudioList list = MakeList({u"a.wav", u"b.wav"});

@@ -25,16 +25,16 @@ struct AudioEntry {
   std::vector<std::uint8_t> bytes;
 };
 
-// A document of two slides (the first with a god-ray constructor) and the
-// given audio entries.
-std::vector<std::uint8_t> DocumentWith(const std::vector<AudioEntry>& entries) {
+// A document of slides (the first and the third with a god-ray
+// constructor) and the given audio entries.
+std::vector<std::uint8_t> DocumentWith(const std::vector<AudioEntry>& entries, int slides = 2) {
   SceneDocument document;
   auto show = std::make_unique<DS_SlideShow_Light>();
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < slides; ++i) {
     show->slides.push_back(std::make_unique<DS_SlideContainer>());
     show->slides.back()->layer = std::make_unique<DS_2D_Light>();
+    if (i % 2 == 0) show->slides.back()->constructors.push_back(std::make_unique<DS_GodRayConstructor>());
   }
-  show->slides[0]->constructors.push_back(std::make_unique<DS_GodRayConstructor>());
   for (const AudioEntry& e : entries) {
     show->audio.push_back(std::make_unique<DS_AudioFile>());
     show->audio.back()->data.file_name = e.stored_name;
@@ -69,6 +69,12 @@ struct SlotFixture : ::testing::Test {
     SelectSceneSlot(slot, width, height);
     return static_cast<gfx::RecordingDevice&>(*slot.device);
   }
+  // The unit's next `count` frames, 30 ms apart.
+  void DrawFrames(SceneSlot& slot, int count) {
+    Select(slot);
+    for (int i = 0; i < count; ++i) DrawSceneSlot(slot, music, 0.03f * static_cast<float>(frames_++));
+  }
+  int frames_ = 0;
 
   void SetUp() override {
     player.playable = {kTemp + u"first.wav", kTemp + u"second.wav"};
@@ -82,7 +88,8 @@ struct SlotFixture : ::testing::Test {
   }
 };
 
-TEST_F(SlotFixture, FirstPreparationLoadsPreparesEverySlideAndPlaysTheFirstFile) {
+TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestForAfterTheFirstFrame) {
+  document = DocumentWith({{u"C:\\Authoring\\first.wav", {1, 2, 3}}, {u"C:\\Authoring\\second.wav", {4, 5}}}, 3);
   for (const bool stretched : {true, false}) {
     SCOPED_TRACE(stretched ? "stretched" : "fitted");
     stretch = stretched;
@@ -93,27 +100,66 @@ TEST_F(SlotFixture, FirstPreparationLoadsPreparesEverySlideAndPlaysTheFirstFile)
     ASSERT_TRUE(slot.slide_show);
     ASSERT_TRUE(slot.resources);
     EXPECT_EQ(CurrentResourceManager(), slot.resources.get());
-    // Every slide has its runtime objects, and its constructors are gone.
+    // The opening slide has its runtime objects and its constructors are
+    // gone; the others wait.
     const auto& slides = slot.slide_show->slides;
-    ASSERT_EQ(slides.size(), 2u);
+    ASSERT_EQ(slides.size(), 3u);
     EXPECT_EQ(slides[0]->objects.size(), 1u);
     EXPECT_TRUE(slides[0]->constructors.empty());
-    for (const auto& slide : slides) EXPECT_EQ(slide->layer->stretch, stretched);
-    // The audio went to the temporary folder and the list starts.
+    EXPECT_EQ(slides[2]->constructors.size(), 1u);
+    EXPECT_EQ(slides[0]->layer->stretch, stretched);
+    // The audio went to the temporary folder; nothing plays yet.
     EXPECT_EQ(files.files[kTemp + u"first.wav"], (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(files.files[kTemp + u"second.wav"], (std::vector<std::uint8_t>{4, 5}));
     EXPECT_EQ(slot.slide_show->audio[0]->data.size(), 0u);
     EXPECT_EQ(slot.slide_show->audio[0]->data.file_name, kTemp + u"first.wav");
-    EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0"}));
+    EXPECT_EQ(player.calls, Calls{});
+    EXPECT_EQ(slot.play_position, 0u);
+
+    // Frame by frame: the first is drawn with nothing else done; each later
+    // one first does one piece of what waits, the music first.
+    struct Frame {
+      Calls calls;
+      std::vector<bool> waiting;
+    };
+    const std::vector<Frame> frames = {
+        {{}, {false, true, true}},
+        {{"play C:\\Temp\\first.wav", "volume 0"}, {false, true, true}},
+        {{}, {false, false, true}},
+        {{}, {false, false, false}},
+        {{}, {false, false, false}},
+    };
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+      SCOPED_TRACE("frame " + std::to_string(f + 1));
+      player.calls.clear();
+      DrawFrames(slot, 1);
+      EXPECT_EQ(player.calls, frames[f].calls);
+      for (std::size_t i = 0; i < slides.size(); ++i) EXPECT_EQ(slides[i]->waitingForPreparation, frames[f].waiting[i]) << i;
+    }
+    EXPECT_EQ(slides[2]->objects.size(), 1u);
+    for (const auto& slide : slides) EXPECT_EQ(slide->layer->stretch, stretched);
     EXPECT_EQ(slot.play_position, 1u);
   }
+}
+
+TEST_F(SlotFixture, AResetBeforeTheMusicStartedStartsItOnce) {
+  SceneSlot& slot = slots[0];
+  Select(slot);
+  PrepareSceneSlot(slot, services);
+  DrawFrames(slot, 1);
+  ReleaseSceneSlot(slot, music);
+  player.calls.clear();
+  Select(slot);
+  ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
+  DrawFrames(slot, 3);
+  EXPECT_EQ(player.calls, (Calls{"start", "play C:\\Temp\\first.wav", "volume 0"}));
 }
 
 TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheSlidesAndTheMusicBack) {
   SceneSlot& slot = slots[0];
   gfx::RecordingDevice& device = Select(slot);
   PrepareSceneSlot(slot, services);
-  DrawSceneSlot(slot, 0.0f);
+  DrawFrames(slot, 2);  // the second frame starts the music
   DS_SlideShow_Light* show = slot.slide_show.get();
   const std::string targets = "CreateTexture(640, 480, 1, RenderTarget";
   EXPECT_EQ(CountLines(device.Log(), targets), 2u);
@@ -142,8 +188,11 @@ TEST_F(SlotFixture, EachSlotLoadsItsOwnCopyAndStepsItsOwnList) {
   PrepareSceneSlot(slots[0], services);
   Select(slots[1]);
   PrepareSceneSlot(slots[1], services);
+  for (int frame = 0; frame < 2; ++frame)
+    for (SceneSlot* slot : {&slots[0], &slots[1]}) DrawFrames(*slot, 1);
   EXPECT_NE(slots[0].slide_show.get(), slots[1].slide_show.get());
   EXPECT_NE(slots[0].resources.get(), slots[1].resources.get());
+  Select(slots[1]);
   EXPECT_EQ(CurrentResourceManager(), slots[1].resources.get());
   // One player: the second slot's first file replaces the first slot's.
   EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0", "play C:\\Temp\\first.wav", "volume 0"}));
@@ -159,7 +208,7 @@ TEST_F(SlotFixture, SelectingASlotSwitchesDeviceResourcesAndScreen) {
   PrepareSceneSlot(slots[1], services);
   for (std::size_t i : {0u, 1u}) {
     SelectSceneSlot(slots[i], slots[i].screen.backBufferWidth, slots[i].screen.backBufferHeight);
-    DrawSceneSlot(slots[i], 0.5f);
+    DrawSceneSlot(slots[i], music, 0.5f);
   }
   for (std::size_t i : {0u, 1u}) {
     SCOPED_TRACE(i);
@@ -181,7 +230,7 @@ TEST_F(SlotFixture, AFrameMovesAndDrawsInsideOneScene) {
   gfx::RecordingDevice& device = Select(slot);
   PrepareSceneSlot(slot, services);
   device.ClearLog();
-  DrawSceneSlot(slot, 0.0f);
+  DrawSceneSlot(slot, music, 0.0f);
   // The show moves first (its buffers are filled), then draws in the scene.
   const auto& log = device.Log();
   const auto begin = std::find(log.begin(), log.end(), "BeginScene()");
@@ -194,7 +243,7 @@ TEST_F(SlotFixture, AFrameMovesAndDrawsInsideOneScene) {
   // A scene that cannot begin draws nothing, and it is still ended.
   device.BeginScene();
   device.ClearLog();
-  DrawSceneSlot(slot, 0.1f);
+  DrawSceneSlot(slot, music, 0.1f);
   const auto failed = std::find(device.Log().begin(), device.Log().end(), "BeginScene() -> failed");
   EXPECT_EQ(std::vector<std::string>(failed, device.Log().end()),
             (std::vector<std::string>{"BeginScene() -> failed", "EndScene()"}));
@@ -205,6 +254,7 @@ TEST_F(SlotFixture, AFileAtTheRecordedPathIsPlayedFromThere) {
   player.playable.insert(u"C:\\Authoring\\first.wav");
   Select(slots[0]);
   PrepareSceneSlot(slots[0], services);
+  DrawFrames(slots[0], 2);
   EXPECT_FALSE(files.files.contains(kTemp + u"first.wav"));
   EXPECT_EQ(player.playing, u"C:\\Authoring\\first.wav");
 }
@@ -229,7 +279,7 @@ TEST_F(SlotFixture, AMissingOrUnreadableDocumentLeavesTheSlotEmpty) {
     OnSlotMediaEvent(slot, music, platform::kAudioComplete);
     // The unit draws black until the error box takes over.
     device.ClearLog();
-    DrawSceneSlot(slot, 0.0f);
+    DrawSceneSlot(slot, music, 0.0f);
     EXPECT_EQ(device.Log(), (std::vector<std::string>{"BeginScene()", "Clear(Target, 0xFF000000, 1, 0)",
                                                       "EndScene()"}));
   }

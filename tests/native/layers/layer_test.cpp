@@ -3,7 +3,9 @@
 // timeline and the order in which objects move and draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -400,6 +402,100 @@ TEST_F(LayerTest, TimelineFadesThroughBlackAndRepeats) {
       EXPECT_EQ(show.currentSlide, show.slides[std::size_t(s.slide)].get()) << s.time;
       EXPECT_EQ(FadeAlpha(show), s.alpha) << s.time;
     }
+  }
+}
+
+// A constructor that notes each preparation of its slide, or fails it.
+class NotingConstructor : public DS_ABObj_Constructor {
+ public:
+  NotingConstructor(std::vector<int>* prepared, int slide, bool fails)
+      : prepared_(prepared), slide_(slide), fails_(fails) {}
+  std::unique_ptr<DS_ABObj> CreateObject() override {
+    if (fails_) throw std::bad_alloc();
+    prepared_->push_back(slide_);
+    return nullptr;
+  }
+
+ private:
+  std::vector<int>* prepared_;
+  int slide_;
+  bool fails_;
+};
+
+// Slides of a second's fade-in, hold and fade-out (the show switches every
+// 3 s), each with a layer and a constructor that notes its preparation; the
+// slides named in `failing` fail theirs.
+void AddNotedSlides(DS_SlideShow_Light& show, int count, std::vector<int>* prepared, std::vector<int> failing = {}) {
+  for (int i = 0; i < count; ++i) {
+    show.slides.push_back(Slide(1, 1, 1));
+    show.slides.back()->layer = std::make_unique<DS_2D_Light>();
+    const bool fails = std::find(failing.begin(), failing.end(), i) != failing.end();
+    show.slides.back()->constructors.push_back(std::make_unique<NotingConstructor>(prepared, i, fails));
+  }
+}
+
+TEST_F(LayerTest, WaitingSlidesArePreparedInShowOrderAndAtTheLatestWhenShown) {
+  std::vector<int> prepared;
+  DS_SlideShow_Light show;
+  AddNotedSlides(show, 4, &prepared);
+  show.PrepareFirstSlide();
+  show.SetStretchAll(false);
+  EXPECT_EQ(prepared, (std::vector<int>{0}));
+  show.Move(0);
+  EXPECT_EQ(prepared, (std::vector<int>{0}));
+  // The show reaches slide 1 before anyone prepared it: it is prepared then,
+  // and it gets the stretch setting given before.
+  show.Move(3.1f);
+  EXPECT_EQ(show.currentSlide, show.slides[1].get());
+  EXPECT_EQ(prepared, (std::vector<int>{0, 1}));
+  EXPECT_FALSE(show.slides[1]->layer->stretch);
+  EXPECT_EQ(show.slides[1]->layer->layoutWidth, 1920);
+  // The others one at a time, in the order the show reaches them, each once.
+  EXPECT_TRUE(show.PrepareWaitingSlide());
+  EXPECT_EQ(prepared, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(show.PrepareWaitingSlide());
+  EXPECT_FALSE(show.PrepareWaitingSlide());
+  EXPECT_EQ(prepared, (std::vector<int>{0, 1, 2, 3}));
+  for (const auto& slide : show.slides) {
+    EXPECT_TRUE(slide->constructors.empty());
+    EXPECT_FALSE(slide->layer->stretch);
+  }
+  show.Move(6.2f);
+  show.Move(9.3f);
+  show.Move(12.4f);
+  EXPECT_EQ(show.currentSlide, show.slides[0].get());
+  EXPECT_EQ(prepared, (std::vector<int>{0, 1, 2, 3}));
+}
+
+TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutOfARunningShow) {
+  // The opening slide's failure is the caller's to handle: the show has not
+  // started.
+  {
+    std::vector<int> prepared;
+    DS_SlideShow_Light show;
+    AddNotedSlides(show, 2, &prepared, {0});
+    EXPECT_THROW(show.PrepareFirstSlide(), std::bad_alloc);
+  }
+  // Later, whether prepared on the spot or ahead of its turn, a failing
+  // slide is dropped and the show goes on with the others.
+  for (const bool ahead : {false, true}) {
+    SCOPED_TRACE(ahead ? "prepared ahead" : "prepared when shown");
+    std::vector<int> prepared;
+    DS_SlideShow_Light show;
+    AddNotedSlides(show, 3, &prepared, {1});
+    show.PrepareFirstSlide();
+    show.Move(0);
+    if (ahead) {
+      EXPECT_TRUE(show.PrepareWaitingSlide());
+      EXPECT_EQ(show.slides[1], nullptr);
+    }
+    show.Move(3.1f);
+    EXPECT_EQ(show.currentSlide, show.slides[2].get());
+    EXPECT_EQ(show.slides[1], nullptr);
+    EXPECT_FALSE(show.PrepareWaitingSlide());
+    show.Move(6.2f);
+    EXPECT_EQ(show.currentSlide, show.slides[0].get());
+    EXPECT_EQ(prepared, (std::vector<int>{0, 2}));
   }
 }
 

@@ -51,6 +51,52 @@ TEST_F(ResourceManagerTest, LoadingMakesEveryImageATextureAndDropsTheStoredCopie
   EXPECT_EQ(manager_.FrameDurations.size(), 2u);
 }
 
+TEST_F(ResourceManagerTest, MediaMadeWhenAskedIsMadeOnceForWhatIsAskedAndAnswersAsLoadingAtOnce) {
+  const ResourceKey animated(u"C:\\art\\flame.png", 100), still(u"C:\\art\\still.png", 200);
+  const ResourceKey unused(u"C:\\art\\unused.png", 300);
+  // Library entries (the library is absent) that scene classes register again.
+  const ResourceKey kept(u"shared_assets.dll", 42), replaced(u"shared_assets.dll", 43);
+  manager_.RawImages[animated] = {MakeFile(u"", 0, Png(8, 4), u"a.png"), MakeFile(u"", 0, Png(16, 4), u"b.png")};
+  manager_.RawImages[still] = {MakeFile(u"", 0, Png(30, 15), u"s.png")};
+  manager_.RawImages[unused] = {MakeFile(u"", 0, Png(2, 2), u"u.png")};
+  manager_.RawImages[kept] = {MakeFile(u"shared_assets.dll", 42, Png(12, 6))};
+  manager_.RawImages[replaced] = {MakeFile(u"shared_assets.dll", 43, Png(12, 6))};
+  manager_.FrameDurations[animated] = {0.25f, 0.5f};
+  manager_.GuidFiles[kGuid] = GuidFile{kGuid, u"mask.dds", 1, MakeFile(u"", 0, Png(4, 4))};
+  const auto made = [&] { return CountLines(device_->Log(), "CreateTextureFromFileInMemory"); };
+
+  manager_.CreateMedia(MediaTiming::WhenAsked);
+  EXPECT_EQ(made(), 0);
+  EXPECT_TRUE(manager_.RawImages.empty());
+  EXPECT_TRUE(manager_.GuidFiles.empty());
+  EXPECT_EQ(manager_.RawFiles.size(), 5u);
+
+  const ImageSet& one = manager_.GetImageSet(DS_ImageFileLink(still));
+  EXPECT_EQ(made(), 1);
+  ASSERT_EQ(one.textures.size(), 1u);
+  EXPECT_EQ(one.width, 30u);
+  EXPECT_EQ(&manager_.GetImageSet(DS_ImageFileLink(still)), &one);
+  // Asked for as a packaged set, the document's frames are found.
+  const ImageSet& flame = manager_.LoadImageSetFromLibrary(DS_ImageFileLink(animated));
+  EXPECT_EQ(made(), 3);
+  ASSERT_EQ(flame.textures.size(), 2u);
+  EXPECT_EQ(flame.frame_durations, (std::vector<float>{0.25f, 0.5f}));
+  EXPECT_EQ(flame.width, 16u);
+  // Frames registered under a key the document has keep the document's; a
+  // file registered under one gets the library texture already made from the
+  // document's copy, as at loading.
+  DS_ImageFileLink frames_link, file_link;
+  manager_.AddImageFrames({MakeFile(u"shared_assets.dll", 42, Png(2, 2))}, {}, frames_link);
+  EXPECT_EQ(manager_.ImageSets.at(kept).width, 12u);
+  manager_.AddImageFile(MakeFile(u"shared_assets.dll", 43, Png(6, 2)), file_link);
+  EXPECT_EQ(manager_.GetImageSet(file_link).width, 12u);
+  EXPECT_EQ(made(), 5);
+  EXPECT_TRUE(manager_.GetGuidTexture(kGuid));
+  EXPECT_EQ(manager_.GetGuidTexture(kGuid).Get(), manager_.GetGuidTexture(kGuid).Get());
+  EXPECT_EQ(made(), 6);
+  EXPECT_FALSE(manager_.ImageSets.contains(unused));
+}
+
 TEST_F(ResourceManagerTest, APictureThatCannotBeMadeLeavesANullSlot) {
   const ResourceKey key(u"C:\\art\\broken.png", 1);
   manager_.RawImages[key] = {MakeFile(u"", 0, {1, 2, 3}, u"broken.png"), MakeFile(u"", 0, Png(2, 2), u"ok.png")};

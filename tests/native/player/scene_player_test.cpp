@@ -59,6 +59,9 @@ TEST(ScenePlayer, CommandLineWinsOverTheStoredSettings) {
     ScenePlayer scene(options, source, gfx::MakeRef<gfx::RecordingDevice>(64, 64), 64, 64, settings, temp_files,
                       &audio);
     ASSERT_EQ(scene.Prepare(), core::kOk);
+    // The music starts once the first frame is out.
+    scene.DrawFrame(0.0f);
+    scene.DrawFrame(0.04f);
     const std::string line = args.size() > 1 ? args[0] : "(stored)";
     EXPECT_EQ(audio.playing, fs::path(music).u16string()) << line;
     EXPECT_EQ(audio.volume, c.volume) << line;
