@@ -19,6 +19,9 @@ namespace {
 
 constexpr std::uint32_t kMaxVertices = 65535;  // 16-bit indices
 constexpr std::uint32_t kMaxPolygonSides = 64;
+// Triangles of all meshes together: polygons of many sides give many
+// triangles from few bytes; this keeps the indices of a small file small.
+constexpr std::size_t kMaxTriangles = std::size_t(1) << 20;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // What the object structure of either form is made of. Separators (',' and
@@ -569,6 +572,9 @@ bool ReadMesh(Tokens& in, const Matrix& place, Joined* out) {
   }
   ++out->meshes;
   // Polygons into fans of triangles.
+  std::size_t triangles = 0;
+  for (std::uint8_t sides : faces.sides) triangles += sides - 2u;
+  if (triangles > kMaxTriangles - out->indices.size() / 3) return false;
   const std::uint32_t* corner = faces.corners.data();
   for (std::uint8_t sides : faces.sides) {
     for (std::uint32_t k = 1; k + 1 < sides; ++k)

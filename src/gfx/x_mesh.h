@@ -23,7 +23,8 @@
 // The file comes from a scene document: every count and length is checked
 // against the bytes that remain before anything is reserved, and compressed
 // data may not grow past kMaxXFileInflation times the file's size nor past
-// kMaxInflatedXFile bytes.
+// kMaxInflatedXFile bytes. The joined mesh has at most 65535 vertices
+// (16-bit indices) and 2^20 triangles.
 
 #include <cstddef>
 

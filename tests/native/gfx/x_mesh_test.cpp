@@ -276,6 +276,16 @@ TEST(XMesh, MalformedFilesAreRefused) {
          b.push_back(0);
          return b;
        }()},
+      {"more triangles than a mesh may have", [] {
+         // 17,000 polygons of 64 sides: over a million triangles from
+         // about 4 MB.
+         std::vector<std::uint32_t> faces{17000};
+         for (int f = 0; f < 17000; ++f) {
+           faces.push_back(64);
+           for (std::uint32_t k = 0; k < 64; ++k) faces.push_back(k % 3);
+         }
+         return Triangle(faces);
+       }()},
       {"frames nested too deep", ToBytes("xof 0303txt 0032 " + Repeat("Frame { ", 100) +
                                          "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }" + Repeat(" }", 100))},
       {"frame placing points at infinity",
