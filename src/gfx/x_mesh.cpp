@@ -9,28 +9,34 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace gfx {
 namespace {
 
 constexpr std::uint32_t kMaxVertices = 65535;  // 16-bit indices
 constexpr std::uint32_t kMaxPolygonSides = 64;
+// Triangles of all meshes together: polygons of many sides give many
+// triangles from few bytes; this keeps the indices of a small file small.
+constexpr std::size_t kMaxTriangles = std::size_t(1) << 20;
 constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
 // What the object structure of either form is made of. Separators (',' and
 // ';') carry no information for the data read here and never show.
-enum class Kind { End, Name, Open, Close, Value, Other };
+enum class Kind { End, Name, Open, Close, Value, Other, Bad };
 struct Token {
   Kind kind = Kind::End;
   std::string_view name;  // of a Name
 };
 
 // The tokens of one form. Next() gives the structure (object types and
-// names, braces; data it passes over as Value); Unsigned() and Float() read
-// the data of an object in order. An opening brace takes the optional class
-// GUID after it along. End also stands for bytes that make no token.
+// names, braces; data it passes over as Value; End at the end of the data,
+// Bad for bytes that make no token); Unsigned() and Float() read the data
+// of an object in order. An opening brace takes the optional class GUID
+// after it along.
 class Tokens {
  public:
   virtual ~Tokens() = default;
@@ -47,7 +53,7 @@ class Tokens {
     int depth = 1;
     while (depth > 0) {
       const Token t = Next();
-      if (t.kind == Kind::End) return false;
+      if (t.kind == Kind::End || t.kind == Kind::Bad) return false;
       if (t.kind == Kind::Open) ++depth;
       if (t.kind == Kind::Close) --depth;
     }
@@ -158,26 +164,28 @@ class BinaryTokens final : public Tokens {
       list_left_ = 0;
       return {Kind::Value, {}};
     }
+    constexpr Token kBad{Kind::Bad, {}};
     for (;;) {
       std::uint16_t code;
       std::uint32_t n;
-      if (!Read(&code)) return {};
+      if (Remaining() == 0) return {};
+      if (!Read(&code)) return kBad;
       switch (code) {
         case kName:
-          if (!Read(&n) || n > Remaining()) return {};
+          if (!Read(&n) || n > Remaining()) return kBad;
           pos_ += n;
           return {Kind::Name, std::string_view(reinterpret_cast<const char*>(data_ + pos_ - n), n)};
         case kString:  // length, characters, then the separator that ends it
-          if (!Read(&n) || n > Remaining() || !Pass(std::size_t(n) + 2)) return {};
+          if (!Read(&n) || n > Remaining() || !Pass(std::size_t(n) + 2)) return kBad;
           return {Kind::Value, {}};
         case kInteger:
-          return Pass(4) ? Token{Kind::Value, {}} : Token{};
+          return Pass(4) ? Token{Kind::Value, {}} : kBad;
         case kGuid:
-          return Pass(16) ? Token{Kind::Value, {}} : Token{};
+          return Pass(16) ? Token{Kind::Value, {}} : kBad;
         case kIntegerList:
         case kFloatList: {
           const std::size_t each = code == kFloatList ? float_bytes_ : 4;
-          if (!Read(&n) || n > Remaining() / each) return {};
+          if (!Read(&n) || n > Remaining() / each) return kBad;
           pos_ += std::size_t(n) * each;
           return {Kind::Value, {}};
         }
@@ -194,7 +202,7 @@ class BinaryTokens final : public Tokens {
         default:
           // Other punctuation and the type names of template definitions.
           if ((code >= 12 && code <= 18) || (code >= 40 && code <= 52)) return {Kind::Other, {}};
-          return {};
+          return kBad;
       }
     }
   }
@@ -359,8 +367,8 @@ struct Polygons {
 // meets stays with it; a corner naming a different normal vector goes to a
 // copy of the vertex made for that normal (copies numbered after the
 // vertices, in the order they are first needed).
-bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint32_t>& corner_normals,
-                    Polygons* faces, std::vector<std::uint32_t>* source_of) {
+bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint32_t>& corner_normals, Polygons* faces,
+                    std::vector<std::uint32_t>* source_of) {
   const std::size_t vertex_count = source_of->size();
   std::vector<std::uint32_t> normal_of(vertex_count, kNone);
   std::vector<std::uint32_t> next_copy(vertex_count, kNone);
@@ -386,12 +394,101 @@ bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint
   return true;
 }
 
-bool ReadMesh(Tokens& in, MeshData* out) {
-  // "Mesh [name] {" has been read.
+// Which vertices are one point of the surface: those of one mesh at the
+// same position on the shared edge of two faces (the faces' adjacency, with
+// positions compared exactly). A vertex split for its normals or texture
+// coordinates stays one point; two parts that only touch, and two meshes of
+// the file, do not become one. Gives each vertex the lowest vertex of its
+// point.
+std::vector<std::uint32_t> SurfacePoints(const std::vector<Vec>& points, const std::vector<std::uint32_t>& mesh_of,
+                                         const std::vector<std::uint16_t>& indices) {
+  std::vector<std::uint32_t> parent(points.size());
+  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  const auto root = [&](std::uint32_t v) {
+    while (parent[v] != v) v = parent[v] = parent[parent[v]];
+    return v;
+  };
+  const auto join = [&](std::uint32_t a, std::uint32_t b) {
+    a = root(a);
+    b = root(b);
+    if (a != b) parent[std::max(a, b)] = std::min(a, b);
+  };
+  // Positions numbered so that equal positions of one mesh share a number.
+  std::map<std::tuple<std::uint32_t, float, float, float>, std::uint32_t> numbers;
+  std::vector<std::uint32_t> position(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    position[i] =
+        numbers.try_emplace({mesh_of[i], points[i].x, points[i].y, points[i].z}, std::uint32_t(numbers.size()))
+            .first->second;
+  // Each edge by its two positions, with the vertices of the first face
+  // that has it; a later face on the same edge joins its vertices to those.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<std::uint32_t, std::uint32_t>> edges;
+  for (std::size_t i = 0; i + 2 < indices.size(); i += 3)
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t a = indices[i + k], b = indices[i + (k + 1) % 3];
+      if (position[a] == position[b]) continue;
+      if (position[a] > position[b]) std::swap(a, b);
+      const auto [at, first] = edges.try_emplace({position[a], position[b]}, a, b);
+      if (!first) {
+        join(at->second.first, a);
+        join(at->second.second, b);
+      }
+    }
+  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = root(i);
+  return parent;
+}
+
+// A row-vector 4 x 4 matrix (a point p goes to p x m).
+struct Matrix {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+};
+
+Matrix Multiply(const Matrix& a, const Matrix& b) {
+  Matrix r;
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      float v = 0;
+      for (int k = 0; k < 4; ++k) v += a.m[i * 4 + k] * b.m[k * 4 + j];
+      r.m[i * 4 + j] = v;
+    }
+  return r;
+}
+
+// The point through the matrix, divided by its w; false when that leaves
+// no finite point.
+bool Transform(const Matrix& t, Vec* p) {
+  const float* m = t.m;
+  const float x = p->x * m[0] + p->y * m[4] + p->z * m[8] + m[12];
+  const float y = p->x * m[1] + p->y * m[5] + p->z * m[9] + m[13];
+  const float z = p->x * m[2] + p->y * m[6] + p->z * m[10] + m[14];
+  const float w = p->x * m[3] + p->y * m[7] + p->z * m[11] + m[15];
+  if (w == 0) return false;
+  *p = {x / w, y / w, z / w};
+  return std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z);
+}
+
+// The meshes of a file, each placed by its frames and split by its normals,
+// one after the other.
+struct Joined {
+  std::vector<Vec> points;
+  std::vector<float> uv;               // two per point
+  std::vector<std::uint32_t> mesh_of;  // the mesh of each point, counted from 0
+  std::vector<std::uint32_t> indices;  // three per triangle
+  std::uint32_t meshes = 0;
+};
+
+// Reads one mesh ("Mesh [name] {" has been read) and adds it to `out`,
+// placed by `place`.
+bool ReadMesh(Tokens& in, const Matrix& place, Joined* out) {
   std::uint32_t vertex_count;
-  if (!in.Unsigned(&vertex_count) || vertex_count == 0 || vertex_count > kMaxVertices ||
+  if (!in.Unsigned(&vertex_count) || vertex_count > kMaxVertices ||
       vertex_count > in.Remaining() / (3 * in.MinNumberBytes()))
     return false;
+  if (vertex_count == 0) {
+    // A mesh without vertices (and so without faces) adds nothing.
+    std::uint32_t face_count;
+    return in.Unsigned(&face_count) && face_count == 0 && in.SkipBlock();
+  }
   std::vector<Vec> positions(vertex_count);
   for (auto& p : positions)
     if (!in.Float(&p.x) || !in.Float(&p.y) || !in.Float(&p.z)) return false;
@@ -463,25 +560,40 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   std::vector<std::uint32_t> source_of(vertex_count);
   for (std::uint32_t i = 0; i < vertex_count; ++i) source_of[i] = i;
   if (!normals.empty() && !SplitByNormals(normals, corner_normals, &faces, &source_of)) return false;
-  std::vector<Vec> points(source_of.size());
-  for (std::size_t i = 0; i < points.size(); ++i) points[i] = positions[source_of[i]];
-
+  const std::size_t first = out->points.size();
+  if (source_of.size() > kMaxVertices - first) return false;
+  for (std::uint32_t s : source_of) {
+    Vec p = positions[s];
+    if (!Transform(place, &p)) return false;
+    out->points.push_back(p);
+    out->uv.push_back(uv[2 * s]);
+    out->uv.push_back(uv[2 * s + 1]);
+    out->mesh_of.push_back(out->meshes);
+  }
+  ++out->meshes;
   // Polygons into fans of triangles.
-  std::vector<std::uint16_t> indices;
-  indices.reserve(faces.corners.size());
+  std::size_t triangles = 0;
+  for (std::uint8_t sides : faces.sides) triangles += sides - 2u;
+  if (triangles > kMaxTriangles - out->indices.size() / 3) return false;
   const std::uint32_t* corner = faces.corners.data();
   for (std::uint8_t sides : faces.sides) {
-    for (std::uint32_t k = 1; k + 1 < sides; ++k) {
-      indices.push_back(static_cast<std::uint16_t>(corner[0]));
-      indices.push_back(static_cast<std::uint16_t>(corner[k]));
-      indices.push_back(static_cast<std::uint16_t>(corner[k + 1]));
-    }
+    for (std::uint32_t k = 1; k + 1 < sides; ++k)
+      for (std::uint32_t c : {corner[0], corner[k], corner[k + 1]})
+        out->indices.push_back(static_cast<std::uint32_t>(first + c));
     corner += sides;
   }
+  return true;
+}
 
+// The steps after loading, over the joined meshes.
+void Finish(const Joined& joined, MeshData* out) {
+  const std::vector<Vec>& points = joined.points;
+  const std::vector<std::uint16_t> indices(joined.indices.begin(), joined.indices.end());
   // Normals from the faces: at each corner the face normal weighted by the
-  // corner's angle, summed and normalised (so a corner's normal does not
-  // depend on how its faces are split into triangles).
+  // corner's angle, summed over the corners of one surface point and
+  // normalised (so a corner's normal does not depend on how its faces are
+  // split into triangles, nor on the vertex being split).
+  const std::vector<std::uint32_t> point_of = SurfacePoints(points, joined.mesh_of, indices);
   std::vector<Vec> sums(points.size(), Vec{0, 0, 0});
   for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
     const Vec& a = points[indices[i]];
@@ -491,7 +603,7 @@ bool ReadMesh(Tokens& in, MeshData* out) {
       const Vec e1 = Unit(Sub(points[indices[i + (k + 1) % 3]], p));
       const Vec e2 = Unit(Sub(points[indices[i + (k + 2) % 3]], p));
       const float angle = std::acos(std::clamp(e1.x * e2.x + e1.y * e2.y + e1.z * e2.z, -1.0f, 1.0f));
-      Vec& m = sums[indices[i + k]];
+      Vec& m = sums[point_of[indices[i + k]]];
       m = {m.x + n.x * angle, m.y + n.y * angle, m.z + n.z * angle};
     }
   }
@@ -501,9 +613,8 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   mesh.vertices.resize(points.size() * MeshData::kStride);
   Vec sum{0, 0, 0};
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Vec n = Unit(sums[i]);
-    const std::size_t s = source_of[i];
-    const float v[8] = {points[i].x, points[i].y, points[i].z, n.x, n.y, n.z, uv[2 * s], uv[2 * s + 1]};
+    const Vec n = Unit(sums[point_of[i]]);
+    const float v[8] = {points[i].x, points[i].y, points[i].z, n.x, n.y, n.z, joined.uv[2 * i], joined.uv[2 * i + 1]};
     std::memcpy(&mesh.vertices[i * MeshData::kStride], v, sizeof v);
     sum = {sum.x + points[i].x, sum.y + points[i].y, sum.z + points[i].z};
   }
@@ -517,26 +628,34 @@ bool ReadMesh(Tokens& in, MeshData* out) {
   mesh.radius = std::sqrt(radius2);
   mesh.indices = std::move(indices);
   *out = std::move(mesh);
-  return true;
 }
 
-// Walks the top level and the frames to the first Mesh.
-bool ReadFirstMesh(Tokens& in, MeshData* mesh) {
-  int frames = 0;  // frames open around the current position
+// Walks the file: every Mesh at the top level or inside frames (nested to
+// any depth up to kMaxFrameDepth), each placed by the transforms of the
+// frames around it (a frame's FrameTransformMatrix places what follows it
+// in the frame, within its parent's place). Anything else is passed over.
+bool ReadMeshes(Tokens& in, MeshData* mesh) {
+  constexpr std::size_t kMaxFrameDepth = 64;
+  std::vector<Matrix> places{Matrix{}};  // the top level, then each open frame
+  Joined joined;
   for (;;) {
     const Token t = in.Next();
     switch (t.kind) {
       case Kind::Open:  // a reference to another object
         if (!in.SkipBlock()) return false;
         continue;
-      case Kind::Close:  // the end of a frame without a mesh
-        if (frames == 0) return false;
-        --frames;
+      case Kind::Close:  // the end of a frame
+        if (places.size() == 1) return false;
+        places.pop_back();
         continue;
+      case Kind::End:
+        if (places.size() != 1 || joined.points.empty()) return false;
+        Finish(joined, mesh);
+        return true;
       case Kind::Name:
         break;
       default:
-        return false;  // the end of the file without a mesh, or stray data
+        return false;  // stray data
     }
     if (t.name == "template") {
       // template Name { <GUID> members [restrictions] }
@@ -544,13 +663,20 @@ bool ReadFirstMesh(Tokens& in, MeshData* mesh) {
       continue;
     }
     if (!OpenObject(in)) return false;
-    if (t.name == "Mesh") return ReadMesh(in, mesh);
-    // Frames hold their meshes inside: look into them; skip anything else.
-    if (t.name == "Frame") {
-      ++frames;
-      continue;
+    if (t.name == "Mesh") {
+      if (!ReadMesh(in, places.back(), &joined)) return false;
+    } else if (t.name == "Frame") {
+      if (places.size() > kMaxFrameDepth) return false;
+      places.push_back(places.back());
+    } else if (t.name == "FrameTransformMatrix" && places.size() > 1) {
+      Matrix local;
+      for (float& v : local.m)
+        if (!in.Float(&v)) return false;
+      if (in.Next().kind != Kind::Close) return false;
+      places.back() = Multiply(local, places[places.size() - 2]);
+    } else if (!in.SkipBlock()) {
+      return false;
     }
-    if (!in.SkipBlock()) return false;
   }
 }
 
@@ -579,10 +705,10 @@ bool ReadXMesh(const void* data, std::size_t size, MeshData* mesh) {
   }
   if (text) {
     TextTokens in(std::string_view(reinterpret_cast<const char*>(body), body_size));
-    return ReadFirstMesh(in, mesh);
+    return ReadMeshes(in, mesh);
   }
   BinaryTokens in(body, body_size, float_bytes);
-  return ReadFirstMesh(in, mesh);
+  return ReadMeshes(in, mesh);
 }
 
 }  // namespace gfx

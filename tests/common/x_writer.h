@@ -1,9 +1,10 @@
 #pragma once
 // Writes .x mesh files for the tests, in every form the readers take: text,
 // binary with 32- or 64-bit floats, and either of them compressed. One
-// description of a mesh gives the same file structure in each form: a
-// template definition, a Header, and a Frame (identity transform) holding
-// the Mesh with its normals, texture coordinates and a one-material list.
+// description of the meshes gives the same file structure in each form: a
+// template definition, a Header, then each mesh in a Frame of its own (with
+// the mesh's placing matrix) with its normals, texture coordinates and a
+// one-material list.
 
 #include <zlib.h>
 
@@ -19,9 +20,10 @@ namespace gfx::test {
 struct XMeshSource {
   std::vector<std::array<float, 3>> positions;
   std::vector<std::vector<std::uint32_t>> faces;
-  std::vector<std::array<float, 2>> uv;                    // none when empty
-  std::vector<std::array<float, 3>> normals;               // none when empty
-  std::vector<std::vector<std::uint32_t>> normal_faces;    // with normals
+  std::vector<std::array<float, 2>> uv;                                            // none when empty
+  std::vector<std::array<float, 3>> normals;                                       // none when empty
+  std::vector<std::vector<std::uint32_t>> normal_faces;                            // with normals
+  std::array<float, 16> place = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};  // row vectors
 };
 
 using Bytes = std::vector<std::uint8_t>;
@@ -38,6 +40,33 @@ inline XMeshSource Pyramid() {
   m.uv = {{0, 0}, {1, 0}, {0.25f, 0.25f}, {1, 1}, {0, 1}, {0.5f, 0.5f}};
   m.normals = {{0, -1, 0}, {0, 0.5f, -1}, {1, 0.5f, 0}, {0, 0.5f, 1}, {-1, 0.5f, 0}};
   m.normal_faces = {{0, 0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+  return m;
+}
+
+// The cube from -1 to 1 with its own four vertices on each side (as files
+// that give each side its own texture coordinates have it): 24 vertices,
+// 12 triangles.
+inline XMeshSource SplitCube() {
+  const std::array<float, 3> corners[8] = {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},
+                                           {-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1}};
+  const std::uint32_t sides[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0},
+                                     {3, 2, 6, 7}, {1, 5, 6, 2}, {4, 0, 3, 7}};
+  XMeshSource m;
+  for (const auto& side : sides) {
+    const auto first = static_cast<std::uint32_t>(m.positions.size());
+    m.faces.push_back({first, first + 1, first + 2, first + 3});
+    for (std::uint32_t c : side) m.positions.push_back(corners[c]);
+    m.uv.insert(m.uv.end(), {{0, 1}, {0, 0}, {1, 0}, {1, 1}});
+  }
+  return m;
+}
+
+// Two triangles at right angles that touch at one point (each with its own
+// vertex there) and share no edge.
+inline XMeshSource TouchingTriangles() {
+  XMeshSource m;
+  m.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 0}, {0, -1, 0}, {0, 0, 1}};
+  m.faces = {{0, 1, 2}, {3, 4, 5}};
   return m;
 }
 
@@ -135,23 +164,29 @@ std::vector<float> Flat(const std::vector<std::array<float, N>>& v) {
 
 }  // namespace xfile
 
-inline std::string XText(const XMeshSource& m) {
+inline std::string XText(const std::vector<XMeshSource>& meshes) {
   using namespace xfile;
   std::string s = "xof 0303txt 0032\n";
-  s += "template GlimmerTag {\n <76543210-BA98-FEDC-0123-456789ABCDEF>\n DWORD value;\n}\n";
+  s += "template GlimmerTag {\n <76543210-BA98-FEDC-0123-456789ABCDEF>\n DWORD "
+       "value;\n}\n";
   s += "Header {\n 1;\n 0;\n 1;\n}\n";
-  s += "Frame Root {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n";
-  s += " Mesh Shape {\n" + TextVectors(m.positions) + TextFaces(m.faces);
-  if (!m.normals.empty()) s += " MeshNormals {\n" + TextVectors(m.normals) + TextFaces(m.normal_faces) + " }\n";
-  if (!m.uv.empty()) s += " MeshTextureCoords {\n" + TextVectors(m.uv) + " }\n";
-  s += " MeshMaterialList {\n 1;\n " + std::to_string(m.faces.size()) + ";\n";
-  for (std::size_t i = 0; i < m.faces.size(); ++i) s += i + 1 < m.faces.size() ? "0,\n" : "0;;\n";
-  s += " Material {\n  1.0;1.0;1.0;1.0;;\n  0.0;\n  0.0;0.0;0.0;;\n  0.0;0.0;0.0;;\n }\n }\n";
-  s += " }\n}\n";
+  for (const XMeshSource& m : meshes) {
+    s += "Frame {\n FrameTransformMatrix {\n  ";
+    for (std::size_t i = 0; i < 16; ++i) s += Number(m.place[i]) + (i < 15 ? "," : ";;\n }\n");
+    s += " Mesh Shape {\n" + TextVectors(m.positions) + TextFaces(m.faces);
+    if (!m.normals.empty()) s += " MeshNormals {\n" + TextVectors(m.normals) + TextFaces(m.normal_faces) + " }\n";
+    if (!m.uv.empty()) s += " MeshTextureCoords {\n" + TextVectors(m.uv) + " }\n";
+    s += " MeshMaterialList {\n 1;\n " + std::to_string(m.faces.size()) + ";\n";
+    for (std::size_t i = 0; i < m.faces.size(); ++i) s += i + 1 < m.faces.size() ? "0,\n" : "0;;\n";
+    s += " Material {\n  1.0;1.0;1.0;1.0;;\n  0.0;\n  0.0;0.0;0.0;;\n  "
+         "0.0;0.0;0.0;;\n }\n }\n";
+    s += " }\n}\n";
+  }
   return s;
 }
+inline std::string XText(const XMeshSource& m) { return XText(std::vector<XMeshSource>{m}); }
 
-inline Bytes XBinary(const XMeshSource& m, int float_bits = 32) {
+inline Bytes XBinary(const std::vector<XMeshSource>& meshes, int float_bits = 32) {
   using namespace xfile;
   TokenWriter w(float_bits);
   const std::string head = float_bits == 64 ? "xof 0303bin 0064" : "xof 0303bin 0032";
@@ -168,47 +203,51 @@ inline Bytes XBinary(const XMeshSource& m, int float_bits = 32) {
   w.Open();
   w.Integers({1, 0, 1});
   w.Close();
-  w.Name("Frame");
-  w.Name("Root");
-  w.Open();
-  w.Name("FrameTransformMatrix");
-  w.Open();
-  w.Floats({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-  w.Close();
-  w.Name("Mesh");
-  w.Name("Shape");
-  w.Open();
-  w.Integers({static_cast<std::uint32_t>(m.positions.size())});
-  w.Floats(Flat(m.positions));
-  w.Integers(FaceList(m.faces));
-  if (!m.normals.empty()) {
-    w.Name("MeshNormals");
+  for (const XMeshSource& m : meshes) {
+    w.Name("Frame");
     w.Open();
-    w.Integers({static_cast<std::uint32_t>(m.normals.size())});
-    w.Floats(Flat(m.normals));
-    w.Integers(FaceList(m.normal_faces));
-    w.Close();
-  }
-  if (!m.uv.empty()) {
-    w.Name("MeshTextureCoords");
+    w.Name("FrameTransformMatrix");
     w.Open();
-    w.Integers({static_cast<std::uint32_t>(m.uv.size())});
-    w.Floats(Flat(m.uv));
+    w.Floats(std::vector<float>(m.place.begin(), m.place.end()));
     w.Close();
+    w.Name("Mesh");
+    w.Name("Shape");
+    w.Open();
+    w.Integers({static_cast<std::uint32_t>(m.positions.size())});
+    w.Floats(Flat(m.positions));
+    w.Integers(FaceList(m.faces));
+    if (!m.normals.empty()) {
+      w.Name("MeshNormals");
+      w.Open();
+      w.Integers({static_cast<std::uint32_t>(m.normals.size())});
+      w.Floats(Flat(m.normals));
+      w.Integers(FaceList(m.normal_faces));
+      w.Close();
+    }
+    if (!m.uv.empty()) {
+      w.Name("MeshTextureCoords");
+      w.Open();
+      w.Integers({static_cast<std::uint32_t>(m.uv.size())});
+      w.Floats(Flat(m.uv));
+      w.Close();
+    }
+    w.Name("MeshMaterialList");
+    w.Open();
+    std::vector<std::uint32_t> materials{1, static_cast<std::uint32_t>(m.faces.size())};
+    materials.resize(materials.size() + m.faces.size(), 0);
+    w.Integers(materials);
+    w.Name("Material");
+    w.Open();
+    w.Floats({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    w.Close();
+    w.Close();
+    w.Close();  // Mesh
+    w.Close();  // Frame
   }
-  w.Name("MeshMaterialList");
-  w.Open();
-  std::vector<std::uint32_t> materials{1, static_cast<std::uint32_t>(m.faces.size())};
-  materials.resize(materials.size() + m.faces.size(), 0);
-  w.Integers(materials);
-  w.Name("Material");
-  w.Open();
-  w.Floats({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
-  w.Close();
-  w.Close();
-  w.Close();  // Mesh
-  w.Close();  // Frame
   return w.bytes();
+}
+inline Bytes XBinary(const XMeshSource& m, int float_bits = 32) {
+  return XBinary(std::vector<XMeshSource>{m}, float_bits);
 }
 
 inline Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
@@ -221,7 +260,8 @@ inline Bytes XCompress(const Bytes& file, std::size_t block = 32768, bool carry 
   Bytes out(file.begin(), file.begin() + 16);
   std::memcpy(&out[8], file[8] == 't' ? "tzip" : "bzip", 4);
   const auto total = static_cast<std::uint32_t>(file.size());
-  out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(&total), reinterpret_cast<const std::uint8_t*>(&total) + 4);
+  out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(&total),
+             reinterpret_cast<const std::uint8_t*>(&total) + 4);
   for (std::size_t pos = 16; pos < file.size(); pos += block) {
     const std::size_t n = std::min(block, file.size() - pos);
     z_stream z{};
@@ -239,7 +279,8 @@ inline Bytes XCompress(const Bytes& file, std::size_t block = 32768, bool carry 
     packed.resize(z.total_out);
     deflateEnd(&z);
     const std::uint16_t sizes[2] = {static_cast<std::uint16_t>(n), static_cast<std::uint16_t>(packed.size() + 2)};
-    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(sizes), reinterpret_cast<const std::uint8_t*>(sizes) + 4);
+    out.insert(out.end(), reinterpret_cast<const std::uint8_t*>(sizes),
+               reinterpret_cast<const std::uint8_t*>(sizes) + 4);
     out.push_back('C');
     out.push_back('K');
     out.insert(out.end(), packed.begin(), packed.end());

@@ -15,7 +15,9 @@
 // Vertex and pixel shaders are assembled with MojoShader and translated to
 // GLSL by our own translator (shader_translate.h); either side links with
 // the generated fixed-function side. Compiled effects are read by the
-// bounded walk of effect_data.h and applied by gl_effect.h.
+// bounded walk of effect_data.h and applied by gl_effect.h. With a shader
+// bound, colours are interpolated smoothly whatever the shade mode, and
+// samplers 8 to 15 read no texture.
 //
 // Not provided yet: meshes from binary .x files (text .x files load).
 

@@ -838,15 +838,50 @@ bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* o
   return true;
 }
 
+namespace {
+
+// The text with ps_1_1 to ps_1_3's "texcoord" instruction under the name
+// MojoShader's assembler knows it by ("texcrd", the same opcode).
+std::string WithTexcrd(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string_view::npos ? text.size() : end + 1;
+    std::string_view line = text.substr(at, end - at);
+    const std::size_t first = line.find_first_not_of(" \t");
+    constexpr std::string_view kName = "texcoord";
+    bool renamed = false;
+    if (first != std::string_view::npos && line.size() > first + kName.size()) {
+      const std::string_view word = line.substr(first, kName.size());
+      const char after = line[first + kName.size()];
+      bool same = true;
+      for (std::size_t i = 0; i < kName.size(); ++i)
+        same = same && (word[i] | 0x20) == kName[i];
+      if (same && (after == ' ' || after == '\t')) {
+        out.append(line.substr(0, first)).append("texcrd").append(line.substr(first + kName.size()));
+        renamed = true;
+      }
+    }
+    if (!renamed) out.append(line);
+    at = end;
+  }
+  return out;
+}
+
+}  // namespace
+
 bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why) {
   // The assembler takes a length; text longer than it can say is refused.
   if (text.size() > 0x7FFFFFFF) {
     if (why) *why = "shader text too long";
     return false;
   }
+  const std::string source = WithTexcrd(text);
   const MOJOSHADER_parseData* parsed =
-      MOJOSHADER_assemble("shader", text.data(), static_cast<unsigned>(text.size()), nullptr, 0, nullptr, 0, nullptr,
-                          0, nullptr, nullptr, nullptr, nullptr, nullptr);
+      MOJOSHADER_assemble("shader", source.data(), static_cast<unsigned>(source.size()), nullptr, 0, nullptr, 0,
+                          nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
   const bool ok = parsed && parsed->error_count == 0 && parsed->output && parsed->output_len > 0;
   if (ok) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(parsed->output);

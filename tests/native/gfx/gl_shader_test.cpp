@@ -4,7 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "gfx/gl/gl_effect.h"
 #include "gfx/gl/shader_translate.h"
+#include "../../common/shader_cases.h"
 #include "gl_fixture.h"
 
 namespace gfx::gl::test {
@@ -30,87 +32,24 @@ class GlShaderTest : public GlTest {
   }
 };
 
-// The colours every pixel shader case reads: stage 0's texture, the
-// vertices' diffuse colour and constants c0..c2 (c2 has components beyond
-// the -1..1 that ps_1_x keeps).
-constexpr std::uint32_t kTexel = 0xFF804020;
-constexpr std::uint32_t kDiffuse = 0xFF4080C0;
-constexpr float kPixelConstants[] = {0.5f, 0.25f, 1.0f, 1.0f,   0.25f, 0.5f, 0.75f, 1.0f,
-                                     -0.5f, 2.0f, 0.0f, 1.0f,   1.0f, 1.0f, 0.0f, 1.0f};
-
 TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
-  struct Case {
-    const char* code;
-    Rgba want;
-  } cases[] = {
-      // ps_2_0
-      {"ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n", {64, 16, 32, -1}},
-      {"ps_2_0\ndcl v0\nmad r0, v0, c0, c1\nmov oC0, r0\n", {96, 159, 255, -1}},
-      {"ps_2_0\ndp3 r0, c1, c1\nmov oC0, r0\n", {223, 223, 223, -1}},
-      {"ps_2_0\nmov r0, c1.zyxw\nmov oC0, r0\n", {191, 128, 64, -1}},
-      {"ps_2_0\nmov r0, c1\nmov r0.x, c0.y\nmov oC0, r0\n", {64, 128, 191, -1}},
-      {"ps_2_0\nmov r0, -c2\nmov oC0, r0\n", {128, 0, 0, -1}},
-      {"ps_2_0\nabs r0, c2\nmov oC0, r0\n", {128, 255, 0, -1}},
-      {"ps_2_0\nmul_sat r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 128, 0, -1}},
-      {"ps_2_0\nmul r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 255, 0, -1}},
-      {"ps_2_0\ncmp r0, c2, c0, c1\nmov oC0, r0\n", {64, 64, 255, -1}},
-      {"ps_2_0\nmov r0, c1.w\nrcp r0.y, c2.y\nmov oC0, r0\n", {255, 128, 255, -1}},
-      {"ps_2_0\ndef c0, 0.125, 0.5, 0.75, 1\nmov oC0, c0\n", {32, 128, 191, -1}},
-      {"ps_2_0\ndcl v0\nlrp r0, c0, c1, v0\nmov oC0, r0\n", {64, 128, 191, -1}},
-      {"ps_2_0\nfrc r0, c2\nmov oC0, r0\n", {128, 0, 0, -1}},
-      // ps_1_4
-      {"ps_1_4\ntexld r0, t0\nmul r0, r0, c0\n", {64, 16, 32, -1}},
-      {"ps_1_4\nmov r0, c1_bx2\n", {0, 0, 128, -1}},
-      {"ps_1_4\nmov r0, 1-c0\n", {128, 191, 0, -1}},
-      {"ps_1_4\nmov r0, c1_bias\n", {0, 0, 64, -1}},
-      {"ps_1_4\nmov r0, c1_x2\n", {128, 255, 255, -1}},
-      {"ps_1_4\nmul_x2 r0, c0, c1\n", {64, 64, 255, -1}},
-      {"ps_1_4\nadd_d2 r0, c0, c1\n", {96, 96, 223, -1}},
-      {"ps_1_4\nmul r0, c2, c0\n", {0, 64, 0, -1}},  // c2.y is 1 here, not 2
-      {"ps_1_4\ncnd r0, c1, c0, c2\n", {0, 255, 255, -1}},
-      {"ps_1_4\nmul r1.rgb, c0, c1\n+mov r1.a, c1.b\nmul r0, r1, r1.a\n", {24, 24, 143, -1}},
-      {"ps_1_4\ntexcrd r1.rgb, t0\nmov r0, c0\nmov r0.rg, r1\n", {130, 130, 255, -1}},
-      // ps_1_1
-      {"ps_1_1\ntex t0\nmul r0, t0, v0\n", {32, 32, 24, -1}},
-      // texcoord, by the name the assembler knows it.
-      {"ps_1_1\ntexcrd t0\nmul r0, t0, c3\n", {130, 130, 0, -1}},
-      {"ps_1_1\nmov r0, c1\ncnd r0, r0.a, c0, c2\n", {128, 64, 255, -1}},
-  };
-  auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return kTexel; });
+  auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return gfx::test::kShaderTexel; });
   device->SetTexture(0, picture.Get());
-  ASSERT_EQ(device->SetPixelShaderConstantF(0, kPixelConstants, 4), core::kOk);
-  for (const auto& c : cases) {
+  ASSERT_EQ(device->SetPixelShaderConstantF(0, gfx::test::kShaderConstants, 4), core::kOk);
+  for (const auto& c : gfx::test::kPixelShaderCases) {
     Ref<PixelShader> ps;
     ASSERT_EQ(device->CreatePixelShader(c.code, &ps), core::kOk) << c.code;
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
     device->SetPixelShader(ps.Get());
-    DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, kDiffuse);
+    DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, gfx::test::kShaderDiffuse);
     device->SetPixelShader(nullptr);
-    ExpectPixel(32, 32, c.want, 2, c.code);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b, -1}, 2, c.code);
   }
 }
 
 TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
-  struct Case {
-    const char* code;
-    Rgba want;
-    bool vs_2_0_only = false;  // the assembler writes relative addressing for vs_2_0 only
-  } cases[] = {
-      {"mov oD0, c0\n", {128, 64, 255, -1}},
-      {"mul oD0, c0, c1\n", {32, 32, 191, -1}},
-      {"slt oD0, c0, c1\n", {0, 255, 0, -1}},
-      {"def c0, 0.25, 0.25, 0.25, 1\nmov oD0, c0\n", {64, 64, 64, -1}},
-      {"frc oD0.xy, c11\n", {64, 191, 255, -1}},
-      {"rcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64, -1}},
-      {"dp4 oD0, c0, c1\n", {255, 255, 255, -1}},
-      // Relative reads: c[2 + 8] = c10; outside the registers reads zeros.
-      {"mova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64, -1}, true},
-      {"mova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0, -1}, true},
-  };
-  const float constants[] = {0.5f, 0.25f, 1.0f, 1.0f,  0.25f, 0.5f, 0.75f, 1.0f,  2.0f, 300.0f, 0.0f, 0.0f};
-  device->SetVertexShaderConstantF(0, constants, 3);
-  const float c10_to_12[] = {0.75f, 0.5f, 0.25f, 1.0f,  1.25f, 2.75f, 0.0f, 0.0f,  4.0f, 0.0f, 0.0f, 0.0f};
-  device->SetVertexShaderConstantF(10, c10_to_12, 3);
+  device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, gfx::test::kVertexConstants[1], 3);
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
@@ -118,25 +57,18 @@ TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
   auto vb = Buffer(v, 4);
   Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
   Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-  for (const auto& c : cases) {
-    for (const char* version : {"vs_1_1\n", "vs_2_0\n"}) {
-      if (c.vs_2_0_only && version[3] == '1') continue;
-      std::string code = std::string(version) + c.code;
-      // def lines come first, then declarations and instructions.
-      const std::size_t body = code.rfind("def ") == std::string::npos ? std::strlen(version)
-                                                                         : code.find('\n', code.rfind("def ")) + 1;
-      code.insert(body, "dcl_position v0\nmov oPos, v0\n");
-      Ref<VertexShader> vs;
-      ASSERT_EQ(device->CreateVertexShader(code, &vs), core::kOk) << code;
-      device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-      device->SetVertexDeclaration(decl.Get());
-      device->SetVertexShader(vs.Get());
-      device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
-      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-      device->SetVertexShader(nullptr);
-      ExpectPixel(32, 32, c.want, 2, code);
-      ExpectPixel(0, 63, c.want, 2, code + " (corner)");
-    }
+  for (const auto& c : gfx::test::kVertexShaderCases) {
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    const Rgba want{c.want.r, c.want.g, c.want.b, -1};
+    ExpectPixel(32, 32, want, 2, c.code);
+    ExpectPixel(0, 63, want, 2, std::string(c.code) + " (corner)");
   }
 }
 
@@ -199,6 +131,43 @@ TEST_F(GlShaderTest, PixelShaderResultGoesThroughTheAlphaTest) {
     ExpectPixel(32, 32, {v, v, v, -1}, 1,
                 "func " + std::to_string(static_cast<int>(c.func)) + " ref " + std::to_string(c.ref));
   }
+}
+
+// vs_1_1 bytecode reads c[a0.x + n] without the extra token vs_2_0 has
+// (the assembler writes that form for vs_2_0 only).
+TEST_F(GlShaderTest, Vs11RelativeAddressingFromBytecode) {
+  const std::uint32_t tokens[] = {
+      0xFFFE0101,                          // vs_1_1
+      0x0000001F, 0x80000000, 0x900F0000,  // dcl_position v0
+      0x00000001, 0xC00F0000, 0x90E40000,  // mov oPos, v0
+      0x00000001, 0xB0010000, 0xA0000002,  // mov a0.x, c2.x
+      0x00000001, 0xD00F0000, 0xA0E42008,  // mov oD0, c[a0.x + 8]
+      0x0000FFFF,
+  };
+  std::vector<std::uint8_t> code(sizeof tokens);
+  std::memcpy(code.data(), tokens, sizeof tokens);
+  auto* host = dynamic_cast<EffectHost*>(device.Get());
+  ASSERT_TRUE(host);
+  Ref<VertexShader> vs;
+  ASSERT_EQ(host->CreateVertexShaderFromCode(code, &vs), core::kOk);
+  const float c2[] = {2.0f, 0, 0, 0};
+  device->SetVertexShaderConstantF(2, c2, 1);
+  const float c10[] = {0.75f, 0.5f, 0.25f, 1.0f};
+  device->SetVertexShaderConstantF(10, c10, 1);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Buffer(v, 4);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  device->SetVertexDeclaration(decl.Get());
+  device->SetVertexShader(vs.Get());
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetVertexShader(nullptr);
+  ExpectPixel(32, 32, {191, 128, 64, -1}, 2, "c[2 + 8]");
 }
 
 // The flame layer's pair of shaders, as the Direct3D device draws them in

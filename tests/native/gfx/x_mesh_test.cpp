@@ -81,23 +81,52 @@ TEST(XMesh, CornersWithDifferentNormalsBecomeVerticesOfTheirOwn) {
     std::size_t j = 0;
     while (j < source.positions.size() && source.positions[j] != std::array<float, 3>{v.x, v.y, v.z}) ++j;
     ASSERT_LT(j, source.positions.size()) << "vertex " << i;
-    if (i < source.positions.size()) EXPECT_EQ(j, i);
+    if (i < source.positions.size()) {
+      EXPECT_EQ(j, i);
+    }
     EXPECT_EQ(source.uv[j], (std::array<float, 2>{v.u, v.v})) << "vertex " << i;
   }
-  // No vertex is shared by faces of different normals, so every corner's
-  // recomputed normal is its face's normal: hard edges.
-  for (std::size_t f = 0; f < mesh.face_count; ++f) {
-    const Vertex a = VertexAt(mesh, mesh.indices[3 * f]), b = VertexAt(mesh, mesh.indices[3 * f + 1]),
-                 c = VertexAt(mesh, mesh.indices[3 * f + 2]);
-    const float e1[3] = {b.x - a.x, b.y - a.y, b.z - a.z}, e2[3] = {c.x - a.x, c.y - a.y, c.z - a.z};
-    float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
-    const float l = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    for (const Vertex& v : {a, b, c}) {
-      EXPECT_NEAR(v.nx, n[0] / l, 1e-5f) << "face " << f;
-      EXPECT_NEAR(v.ny, n[1] / l, 1e-5f) << "face " << f;
-      EXPECT_NEAR(v.nz, n[2] / l, 1e-5f) << "face " << f;
+  // The copies are still one point of the surface: their normals are those
+  // of the same pyramid without normals, whose vertices are not split.
+  XMeshSource smooth = source;
+  smooth.normals.clear();
+  smooth.normal_faces.clear();
+  MeshData unsplit;
+  ASSERT_TRUE(Read(XBinary(smooth), &unsplit));
+  for (std::size_t i = 0; i < mesh.vertex_count; ++i) {
+    const Vertex v = VertexAt(mesh, i);
+    for (std::size_t j = 0; j < unsplit.vertex_count; ++j) {
+      const Vertex w = VertexAt(unsplit, j);
+      if (v.x != w.x || v.y != w.y || v.z != w.z) continue;
+      EXPECT_NEAR(v.nx, w.nx, 1e-6f) << "vertex " << i;
+      EXPECT_NEAR(v.ny, w.ny, 1e-6f) << "vertex " << i;
+      EXPECT_NEAR(v.nz, w.nz, 1e-6f) << "vertex " << i;
     }
   }
+  const Vertex apex = VertexAt(mesh, 5);
+  EXPECT_NEAR(apex.ny, 1.0f, 1e-6f);
+}
+
+TEST(XMesh, NormalsAreSharedAcrossEdgesNotAcrossTouchingParts) {
+  // Each side of the cube has its own vertices, yet every corner's normal
+  // points along the diagonal, as with shared vertices.
+  MeshData cube;
+  ASSERT_TRUE(Read(ToBytes(XText(SplitCube())), &cube));
+  ASSERT_EQ(cube.vertex_count, 24u);
+  EXPECT_EQ(cube.face_count, 12u);
+  const float d = 1 / std::sqrt(3.0f);
+  for (std::size_t i = 0; i < cube.vertex_count; ++i) {
+    const Vertex v = VertexAt(cube, i);
+    EXPECT_NEAR(v.nx, v.x * d, 1e-5f) << "vertex " << i;
+    EXPECT_NEAR(v.ny, v.y * d, 1e-5f) << "vertex " << i;
+    EXPECT_NEAR(v.nz, v.z * d, 1e-5f) << "vertex " << i;
+  }
+  // Triangles that only touch keep their own normals at the common point.
+  MeshData touching;
+  ASSERT_TRUE(Read(XBinary(TouchingTriangles()), &touching));
+  const Vertex a = VertexAt(touching, 0), b = VertexAt(touching, 3);
+  EXPECT_EQ((std::array<float, 3>{a.nx, a.ny, a.nz}), (std::array<float, 3>{0, 0, 1}));
+  EXPECT_EQ((std::array<float, 3>{b.nx, b.ny, b.nz}), (std::array<float, 3>{-1, 0, 0}));
 }
 
 TEST(XMesh, WithoutNormalsCornersShareTheirVertex) {
@@ -120,6 +149,31 @@ TEST(XMesh, AFrameWithoutAMeshIsPassedOver) {
   MeshData mesh;
   ASSERT_TRUE(ReadXMesh(text.data(), text.size(), &mesh));
   EXPECT_EQ(mesh.vertex_count, 3u);
+}
+
+TEST(XMesh, EveryMeshIsJoinedInThePlaceItsFramesGiveIt) {
+  const std::string text =
+      "xof 0303txt 0032\n"
+      "Frame Moved {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 2,0,0,1;; }\n"
+      " Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n}\n"
+      "Frame Scaled {\n FrameTransformMatrix { 2,0,0,0, 0,2,0,0, 0,0,2,0, 0,0,0,1;; }\n"
+      " Frame Raised {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,1,0,1;; }\n"
+      "  Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }\n }\n}\n"
+      "Mesh Empty { 0;; 0;; }\n"
+      "Mesh { 3; 0;0;5;, 1;0;5;, 0;1;5;; 1; 3;0,1,2;; }\n";
+  MeshData mesh;
+  ASSERT_TRUE(ReadXMesh(text.data(), text.size(), &mesh));
+  ASSERT_EQ(mesh.vertex_count, 9u);
+  EXPECT_EQ(mesh.face_count, 3u);
+  EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  // Moved by (2, 0, 0); raised by 1 in its frame, then scaled by 2 in the
+  // outer one; at the top level as it stands.
+  const std::array<float, 3> want[9] = {{2, 0, 0}, {3, 0, 0}, {2, 1, 0}, {0, 2, 0}, {2, 2, 0},
+                                        {0, 4, 0}, {0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
+  for (std::size_t i = 0; i < 9; ++i) {
+    const Vertex v = VertexAt(mesh, i);
+    EXPECT_EQ((std::array<float, 3>{v.x, v.y, v.z}), want[i]) << "vertex " << i;
+  }
 }
 
 // Binary files made token by token for the cases the writer does not make.
@@ -150,6 +204,12 @@ Bytes Triangle(const std::vector<std::uint32_t>& faces, const std::vector<std::u
     }
     w.Close();
   });
+}
+
+std::string Repeat(const std::string& s, int n) {
+  std::string out;
+  while (n-- > 0) out += s;
+  return out;
 }
 
 Bytes WithBlock(Bytes compressed, std::size_t offset, std::uint8_t value) {
@@ -207,6 +267,30 @@ TEST(XMesh, MalformedFilesAreRefused) {
       {"not a number in 64-bit floats", nan64},
       {"no mesh", Tokens(32, [](auto& w) { w.Name("Header"); w.Open(); w.Integers({1, 0, 1}); w.Close(); })},
       {"unclosed frame without a mesh", Tokens(32, [](auto& w) { w.Name("Frame"); w.Open(); })},
+      {"unclosed frame after a mesh", ToBytes("xof 0303txt 0032 Frame { Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; "
+                                              "3;0,1,2;; }")},
+      {"stray closing brace", ToBytes("xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }")},
+      {"bytes that make no token after a mesh", [] {
+         Bytes b = Triangle({1, 3, 0, 1, 2});
+         b.push_back(99);
+         b.push_back(0);
+         return b;
+       }()},
+      {"more triangles than a mesh may have", [] {
+         // 17,000 polygons of 64 sides: over a million triangles from
+         // about 4 MB.
+         std::vector<std::uint32_t> faces{17000};
+         for (int f = 0; f < 17000; ++f) {
+           faces.push_back(64);
+           for (std::uint32_t k = 0; k < 64; ++k) faces.push_back(k % 3);
+         }
+         return Triangle(faces);
+       }()},
+      {"frames nested too deep", ToBytes("xof 0303txt 0032 " + Repeat("Frame { ", 100) +
+                                         "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }" + Repeat(" }", 100))},
+      {"frame placing points at infinity",
+       ToBytes("xof 0303txt 0032 Frame { FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,0;; } "
+               "Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; } }")},
       {"compressed, cut", Bytes(packed.begin(), packed.end() - 10)},
       {"compressed, block without its signature", WithBlock(packed, 24, 'X')},
       {"compressed, corrupt deflate data", WithBlock(packed, 26, 0xFF)},

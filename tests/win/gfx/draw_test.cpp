@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "../../common/shader_cases.h"
 #include "d3d9_fixture.h"
 
 namespace gfx::test {
@@ -276,6 +277,55 @@ TEST_F(DrawTest, VertexAndPixelShadersFromAssemblyWithConstants) {
   device->SetTexture(0, nullptr);
   device->SetTexture(1, nullptr);
   ExpectPixel(32, 32, {0, 0, 0}, 4, "u = 0.25 lands on black");
+}
+
+TEST_F(DrawTest, PixelShaderInstructionsAndModifiers) {
+  auto picture = MakeTexture(4, 4, [](auto, auto) { return kShaderTexel; });
+  device->SetTexture(0, picture.Get());
+  ASSERT_EQ(device->SetPixelShaderConstantF(0, kShaderConstants, 4), core::kOk);
+  TexVertexRhw v[4];
+  Rect(v, -0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, kShaderDiffuse);
+  auto vb = Quad(v, sizeof v[0], Fvf::XYZRHW | Fvf::Diffuse | Fvf::Tex1);
+  device->SetFVF(Fvf::XYZRHW | Fvf::Diffuse | Fvf::Tex1);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+  for (const auto& c : kPixelShaderCases) {
+    Ref<PixelShader> ps;
+    ASSERT_EQ(device->CreatePixelShader(c.code, &ps), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.code);
+  }
+  device->SetTexture(0, nullptr);
+}
+
+TEST_F(DrawTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
+  device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, kVertexConstants[1], 3);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  struct ClipVertex {
+    float x, y, z;
+  };
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Quad(v, sizeof v[0], 0);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& c : kVertexShaderCases) {
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.code);
+    ExpectPixel(0, 63, {c.want.r, c.want.g, c.want.b}, 2, std::string(c.code) + " (corner)");
+  }
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
 }
 
 TEST_F(DrawTest, BumpEnvironmentMappingWithADynamicV8U8Texture) {

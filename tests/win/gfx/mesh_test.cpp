@@ -98,14 +98,23 @@ TEST_F(MeshTest, UnreadableMeshesLeaveAnEmptyRecord) {
 
 // The same meshes as text, binary and compressed files through the
 // Direct3D loader and through the portable reader of the other devices: the
-// two agree on the vertices (after splitting by normals and dropping unused
-// ones), the faces and the bounding sphere.
+// two agree on every vertex (split by its normals, with its recomputed
+// normal and texture coordinate), the faces and the bounding sphere.
 TEST_F(MeshTest, DirectXAndThePortableReaderAgree) {
   XMeshSource smooth = Pyramid();
   smooth.normals.clear();
   smooth.normal_faces.clear();
-  const std::pair<std::string, XMeshSource> meshes[] = {{"pyramid with face normals", Pyramid()},
-                                                        {"pyramid without normals", smooth}};
+  // One pyramid, placed by its frame. (Files of several meshes are not
+  // compared: Wine's loader gives them an adjacency that the steps after it
+  // refuse.)
+  XMeshSource placed = Pyramid();
+  placed.place = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 3, 0, 0, 1};
+  const std::pair<std::string, std::vector<XMeshSource>> meshes[] = {
+      {"pyramid with face normals", {Pyramid()}},
+      {"pyramid without normals", {smooth}},
+      {"cube with its own vertices on each side", {SplitCube()}},
+      {"triangles that touch at a point", {TouchingTriangles()}},
+      {"pyramid placed by its frame", {placed}}};
   for (const auto& [name, source] : meshes) {
     const Bytes text = ToBytes(XText(source)), binary = XBinary(source);
     const std::pair<std::string, Bytes> forms[] = {{"text", text},
@@ -124,6 +133,14 @@ TEST_F(MeshTest, DirectXAndThePortableReaderAgree) {
       EXPECT_NEAR(loaded.center.y, read.center.y, 1e-5f) << what;
       EXPECT_NEAR(loaded.center.z, read.center.z, 1e-5f) << what;
       EXPECT_NEAR(loaded.radius, read.radius, 1e-5f) << what;
+      EXPECT_EQ(loaded.indices, read.indices) << what;
+      for (std::uint32_t i = 0; i < std::min(loaded.vertex_count, read.vertex_count); ++i) {
+        MeshVertex a, b;
+        std::memcpy(&a, &loaded.vertices[i * 32], 32);
+        std::memcpy(&b, &read.vertices[i * 32], 32);
+        const float da[8] = {a.x, a.y, a.z, a.nx, a.ny, a.nz, a.u, a.v}, db[8] = {b.x, b.y, b.z, b.nx, b.ny, b.nz, b.u, b.v};
+        for (int k = 0; k < 8; ++k) EXPECT_NEAR(da[k], db[k], 1e-4f) << what << ", vertex " << i << ", float " << k;
+      }
     }
   }
 }

@@ -1,0 +1,93 @@
+#pragma once
+// Pixel shader cases that both drawing devices run (the OpenGL device in the
+// native tests, Direct3D 9 in the Wine tests) with the same expectations:
+// each shader draws over the whole target with stage 0's texture
+// kShaderTexel, the vertices' colour kShaderDiffuse and constants c0..c3
+// from kShaderConstants (c2 has components beyond the -1..1 that ps_1_x
+// keeps); the pixel in the middle is `want` (r, g, b of 255) within 2.
+
+#include <cstdint>
+
+namespace gfx::test {
+
+constexpr std::uint32_t kShaderTexel = 0xFF804020;
+constexpr std::uint32_t kShaderDiffuse = 0xFF4080C0;
+constexpr float kShaderConstants[] = {0.5f, 0.25f, 1.0f, 1.0f,   0.25f, 0.5f, 0.75f, 1.0f,
+                                    -0.5f, 2.0f, 0.0f, 1.0f,   1.0f, 1.0f, 0.0f, 1.0f};
+
+struct ShaderCase {
+  const char* code;
+  struct {
+    int r, g, b;
+  } want;
+};
+
+inline constexpr ShaderCase kPixelShaderCases[] = {
+    // ps_2_0
+    {"ps_2_0\ndcl t0.xy\ndcl_2d s0\ntexld r0, t0, s0\nmul r0, r0, c0\nmov oC0, r0\n", {64, 16, 32}},
+    {"ps_2_0\ndcl v0\nmad r0, v0, c0, c1\nmov oC0, r0\n", {96, 159, 255}},
+    {"ps_2_0\ndp3 r0, c1, c1\nmov oC0, r0\n", {223, 223, 223}},
+    {"ps_2_0\nmov r0, c1.zyxw\nmov oC0, r0\n", {191, 128, 64}},
+    {"ps_2_0\nmov r0, c1\nmov r0.x, c0.y\nmov oC0, r0\n", {64, 128, 191}},
+    {"ps_2_0\nmov r0, -c2\nmov oC0, r0\n", {128, 0, 0}},
+    {"ps_2_0\nabs r0, c2\nmov oC0, r0\n", {128, 255, 0}},
+    {"ps_2_0\nmul_sat r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 128, 0}},
+    {"ps_2_0\nmul r1, c2, c2\nsub r0, r1, c1\nmov oC0, r0\n", {0, 255, 0}},
+    {"ps_2_0\ncmp r0, c2, c0, c1\nmov oC0, r0\n", {64, 64, 255}},
+    {"ps_2_0\nmov r0, c1.w\nrcp r0.y, c2.y\nmov oC0, r0\n", {255, 128, 255}},
+    {"ps_2_0\ndef c0, 0.125, 0.5, 0.75, 1\nmov oC0, c0\n", {32, 128, 191}},
+    {"ps_2_0\ndcl v0\nlrp r0, c0, c1, v0\nmov oC0, r0\n", {64, 128, 191}},
+    {"ps_2_0\nfrc r0, c2\nmov oC0, r0\n", {128, 0, 0}},
+    {"ps_2_0\nnrm r0, c1\nmov oC0, r0\n", {68, 136, 205}},
+    {"ps_2_0\npow r0, c0.y, c0.x\nmov oC0, r0\n", {128, 128, 128}},
+    {"ps_2_0\nmov r0, c2\ntexkill r0\nmov oC0, c0\n", {0, 0, 0}},  // c2.x < 0: nothing drawn
+    {"ps_2_0\nmov r0, c1\ntexkill r0\nmov oC0, c0\n", {128, 64, 255}},
+    // ps_1_4
+    {"ps_1_4\ntexld r0, t0\nmul r0, r0, c0\n", {64, 16, 32}},
+    {"ps_1_4\nmov r0, c1_bx2\n", {0, 0, 128}},
+    {"ps_1_4\nmov r0, 1-c0\n", {128, 191, 0}},
+    {"ps_1_4\nmov r0, c1_bias\n", {0, 0, 64}},
+    {"ps_1_4\nmov r0, c1_x2\n", {128, 255, 255}},
+    {"ps_1_4\nmul_x2 r0, c0, c1\n", {64, 64, 255}},
+    {"ps_1_4\nadd_d2 r0, c0, c1\n", {96, 96, 223}},
+    {"ps_1_4\nmul r0, c2, c0\n", {0, 64, 0}},  // c2.y is 1 here, not 2
+    {"ps_1_4\ncnd r0, c1, c0, c2\n", {0, 255, 255}},
+    {"ps_1_4\nmul r1.rgb, c0, c1\n+mov r1.a, c1.b\nmul r0, r1, r1.a\n", {24, 24, 143}},
+    {"ps_1_4\ntexcrd r1.rgb, t0\nmov r0, c0\nmov r0.rg, r1\n", {130, 130, 255}},
+    {"ps_1_4\ntexkill t0\nmov r0, c0\n", {128, 64, 255}},
+    // ps_1_1
+    {"ps_1_1\ntex t0\nmul r0, t0, v0\n", {32, 32, 24}},
+    {"ps_1_1\ntexcoord t0\nmul r0, t0, c3\n", {130, 130, 0}},
+    {"ps_1_1\nmov r0, c1\ncnd r0, r0.a, c0, c2\n", {128, 64, 255}},
+};
+
+// Vertex shader cases, drawn the same way by both devices: clip-space
+// positions over the whole target from a declaration with one float3
+// position, stage 0 showing the diffuse colour, constants c0..c2 and
+// c10..c12 from kVertexConstants. (The assembler the OpenGL device uses
+// writes relative addressing for vs_2_0 only.)
+constexpr float kVertexConstants[2][12] = {
+    {0.5f, 0.25f, 1.0f, 1.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.0f, 300.0f, 0.0f, 0.0f},
+    {0.75f, 0.5f, 0.25f, 1.0f, 1.25f, 2.75f, 0.0f, 0.0f, 4.0f, 0.0f, 0.0f, 0.0f},
+};
+
+inline constexpr ShaderCase kVertexShaderCases[] = {
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {128, 64, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {128, 64, 255}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nmul oD0, c0, c1\n", {32, 32, 191}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmul oD0, c0, c1\n", {32, 32, 191}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nslt oD0, c0, c1\n", {0, 255, 0}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nslt oD0, c0, c1\n", {0, 255, 0}},
+    {"vs_1_1\ndef c0, 0.25, 0.25, 0.25, 1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {64, 64, 64}},
+    {"vs_2_0\ndef c0, 0.25, 0.25, 0.25, 1\ndcl_position v0\nmov oPos, v0\nmov oD0, c0\n", {64, 64, 64}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nfrc oD0.xy, c11\n", {64, 191, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nfrc oD0.xy, c11\n", {64, 191, 255}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\nrcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nrcp r0.x, c12.x\nmov oD0, r0.x\n", {64, 64, 64}},
+    {"vs_1_1\ndcl_position v0\nmov oPos, v0\ndp4 oD0, c0, c1\n", {255, 255, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\ndp4 oD0, c0, c1\n", {255, 255, 255}},
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64}},  // c[2 + 8] = c10
+    {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0}},  // c[300 + 8]: outside the registers, zeros
+};
+
+}  // namespace gfx::test
