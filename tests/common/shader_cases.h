@@ -90,4 +90,25 @@ inline constexpr ShaderCase kVertexShaderCases[] = {
     {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0}},  // c[300 + 8]: outside the registers, zeros
 };
 
+// The heat distortion effect (technique "BumpmapDistortLow2": a pixel
+// shader alone, the vertices through the fixed-function vertex stage) over
+// a 4 x 1 scene of kHeatColumns with a flat bump texture kHeatBump, drawn
+// by a quad over the whole 64 x 64 target through the pixel camera; with
+// "stenght" as given, the pixel at (x, 32) shows `want`.
+constexpr std::uint32_t kHeatColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+constexpr std::uint32_t kHeatBump = 0xFFFF8000;  // red 1: u moves by half the strength; green 0.5: v stays
+
+struct HeatCase {
+  float strength;
+  int x;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr HeatCase kHeatCases[] = {
+    {0.0f, 8, {255, 0, 0}},  // u 0.125: the first texel's centre
+    {0.5f, 8, {0, 255, 0}},  // u 0.125 + 0.25: the second's
+    {0.5f, 40, {255, 255, 255}},
+};
+
 }  // namespace gfx::test

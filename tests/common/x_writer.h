@@ -4,7 +4,8 @@
 // description of the meshes gives the same file structure in each form: a
 // template definition, a Header, then each mesh in a Frame of its own (with
 // the mesh's placing matrix) with its normals, texture coordinates and a
-// one-material list.
+// one-material list with a texture file name (in the binary form with
+// braces in it, which only its length delimits).
 
 #include <zlib.h>
 
@@ -91,6 +92,12 @@ class TokenWriter {
     Code(1);
     Dword(static_cast<std::uint32_t>(name.size()));
     Put(name.data(), name.size());
+  }
+  void String(const std::string& text) {  // ended by a semicolon
+    Code(2);
+    Dword(static_cast<std::uint32_t>(text.size()));
+    Put(text.data(), text.size());
+    Code(20);
   }
   void Guid(const std::uint8_t (&guid)[16]) {
     Code(5);
@@ -179,7 +186,7 @@ inline std::string XText(const std::vector<XMeshSource>& meshes) {
     s += " MeshMaterialList {\n 1;\n " + std::to_string(m.faces.size()) + ";\n";
     for (std::size_t i = 0; i < m.faces.size(); ++i) s += i + 1 < m.faces.size() ? "0,\n" : "0;;\n";
     s += " Material {\n  1.0;1.0;1.0;1.0;;\n  0.0;\n  0.0;0.0;0.0;;\n  "
-         "0.0;0.0;0.0;;\n }\n }\n";
+         "0.0;0.0;0.0;;\n  TextureFilename {\n   \"wing.png\";\n  }\n }\n }\n";
     s += " }\n}\n";
   }
   return s;
@@ -239,6 +246,10 @@ inline Bytes XBinary(const std::vector<XMeshSource>& meshes, int float_bits = 32
     w.Name("Material");
     w.Open();
     w.Floats({1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0});
+    w.Name("TextureFilename");
+    w.Open();
+    w.String("wing{1}.png");
+    w.Close();
     w.Close();
     w.Close();
     w.Close();  // Mesh

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../../common/shader_cases.h"
 #include "effect_description.h"
 #include "effect_writer.h"
 #include "gfx/effect_data.h"
@@ -27,6 +28,10 @@ std::vector<std::uint8_t> BuildFixture(const std::string& path) {
       << path << ": " << error;
   return data;
 }
+
+struct TexVertex {
+  float x, y, z, u, v;
+};
 
 class GlEffectTest : public GlTest {
  protected:
@@ -125,32 +130,37 @@ TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
   device->SetPixelShader(nullptr);
 }
 
-// The heat distortion over the flame layer: a pixel shader alone, the
-// vertices through the fixed-function vertex stage.
+// The heat distortion over the flame layer, drawn as the layer draws it:
+// vertices with a position and one coordinate set through the camera.
 TEST_F(GlEffectTest, HeatDistortionShiftsWhereTheSceneIsRead) {
+  using namespace gfx::test;
   const auto data = BuildFixture("content/effects/heat_distortion.fxd");
   Ref<Effect> fx;
   ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
-  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-  auto scene = MakeTexture<std::uint32_t>(4, 1, Format::A8R8G8B8, [](std::uint32_t x, auto) { return kColumns[x]; });
-  auto bump = Flat(0xFFFF8000u);  // red 1: u moves by half the strength; green 0.5: v stays
+  auto scene = MakeTexture<std::uint32_t>(4, 1, Format::A8R8G8B8, [](std::uint32_t x, auto) { return kHeatColumns[x]; });
+  auto bump = Flat(kHeatBump);
   fx->SetTexture("SceneTex", scene.Get());
   fx->SetTexture("Bumpmap", bump.Get());
   ASSERT_EQ(fx->SetTechnique("BumpmapDistortLow2"), core::kOk);
-  struct Case {
-    float strength;
-    int x;
-    Rgba want;
-  } cases[] = {
-      {0.0f, 8, {255, 0, 0, -1}},  // u 0.125: the first texel's centre
-      {0.5f, 8, {0, 255, 0, -1}},  // u 0.125 + 0.25: the second's
-      {0.5f, 40, {255, 255, 255, -1}},
-  };
-  for (const auto& c : cases) {
+  device->SetTransform(TransformState::View, core::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
+  device->SetTransform(TransformState::Projection, core::OrthoOffCenterLH(0, kSize, kSize, 0, -5000, 5000));
+  const TexVertex v[4] = {{0, kSize, 0, 0, 1}, {0, 0, 0, 0, 0}, {kSize, kSize, 0, 1, 1}, {kSize, 0, 0, 1, 0}};
+  auto vb = Buffer(v, 4);
+  for (const auto& c : kHeatCases) {
     fx->SetFloat("stenght", c.strength);
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    DrawPasses(fx.Get());
-    ExpectPixel(c.x, 32, c.want, 12, "strength " + std::to_string(c.strength));
+    std::uint32_t passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
+    for (std::uint32_t p = 0; p < passes; ++p) {
+      ASSERT_EQ(fx->BeginPass(p), core::kOk);
+      device->SetVertexShader(nullptr);
+      device->SetFVF(Fvf::XYZ | Fvf::Tex1);
+      device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
+      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+      fx->EndPass();
+    }
+    fx->End();
+    ExpectPixel(c.x, 32, {c.want.r, c.want.g, c.want.b, -1}, 12, "strength " + std::to_string(c.strength));
   }
 }
 

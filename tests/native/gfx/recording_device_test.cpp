@@ -10,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "../../common/x_writer.h"
 #include "gfx/recording/recording_device.h"
 
 namespace gfx {
@@ -299,6 +300,17 @@ TEST(RecordingDevice, TextMeshesGoThroughTheLoadingSteps) {
   ASSERT_EQ(dev->LoadMeshFromMemory(quad.data(), quad.size(), &mesh), core::kOk);
   EXPECT_EQ(mesh.face_count, 2u);
   EXPECT_EQ(mesh.indices, (std::vector<std::uint16_t>{0, 1, 2, 0, 2, 3}));
+}
+
+TEST(RecordingDevice, BinaryAndCompressedMeshesAreReadToo) {
+  auto dev = MakeRef<RecordingDevice>();
+  const test::Bytes binary = test::XBinary(test::SplitCube());
+  for (const test::Bytes& file : {binary, test::XCompress(binary)}) {
+    MeshData mesh;
+    ASSERT_EQ(dev->LoadMeshFromMemory(file.data(), file.size(), &mesh), core::kOk);
+    EXPECT_EQ(dev->Log().back(),
+              "LoadMeshFromMemory(" + std::to_string(file.size()) + " bytes) -> 24 vertices, 12 faces");
+  }
 }
 
 TEST(RecordingDevice, MalformedMeshFilesLeaveAnEmptyRecord) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/shader_cases.h"
 #include "d3d9_fixture.h"
 
 namespace gfx::test {
@@ -134,6 +135,41 @@ TEST_F(EffectTest, EndPutsBackWhatThePassesSet) {
   fx->SetTexture("Background", nullptr);
   device->SetTexture(0, nullptr);
   device->SetPixelShader(nullptr);
+}
+
+// The heat distortion over the flame layer, drawn as the layer draws it;
+// the OpenGL device's test has the same cases.
+TEST_F(EffectTest, HeatDistortionShiftsWhereTheSceneIsRead) {
+  const auto data = ReadFile(GFX_TEST_HEAT_EFFECT);
+  ASSERT_GT(data.size(), 8u) << GFX_TEST_HEAT_EFFECT;
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  auto scene = MakeTexture(4, 1, [](std::uint32_t x, auto) { return kHeatColumns[x]; });
+  auto bump = MakeTexture(4, 4, [](auto, auto) { return kHeatBump; });
+  fx->SetTexture("SceneTex", scene.Get());
+  fx->SetTexture("Bumpmap", bump.Get());
+  ASSERT_EQ(fx->SetTechnique("BumpmapDistortLow2"), core::kOk);
+  SetPixelCamera();
+  const TexVertex v[4] = {{0, kSize, 0, 0, 1}, {0, 0, 0, 0, 0}, {kSize, kSize, 0, 1, 1}, {kSize, 0, 0, 1, 0}};
+  auto vb = Quad(v, sizeof v[0], Fvf::XYZ | Fvf::Tex1);
+  for (const auto& c : kHeatCases) {
+    fx->SetFloat("stenght", c.strength);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    std::uint32_t passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
+    for (std::uint32_t p = 0; p < passes; ++p) {
+      ASSERT_EQ(fx->BeginPass(p), core::kOk);
+      device->SetVertexShader(nullptr);
+      device->SetFVF(Fvf::XYZ | Fvf::Tex1);
+      device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+      fx->EndPass();
+    }
+    fx->End();
+    ExpectPixel(c.x, 32, {c.want.r, c.want.g, c.want.b}, 12, "strength " + std::to_string(c.strength));
+  }
+  fx->SetTexture("SceneTex", nullptr);
+  fx->SetTexture("Bumpmap", nullptr);
 }
 
 TEST_F(EffectTest, RefusesDataThatIsNoCompiledEffect) {
