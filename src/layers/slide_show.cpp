@@ -175,7 +175,11 @@ bool DS_SlideShow_Light::PrepareWaitingSlide() {
     const int at = (start + i) % count;
     const auto& slide = slides[static_cast<std::size_t>(at)];
     if (slide && slide->waitingForPreparation) {
+      // Preparing lays the slide out for a 1 x 1 area on the unit's screen;
+      // the shown slide's mapping and camera are put back after it.
+      const layers::UnitScreen shown = layers::CurrentUnitScreen();
       ReadySlide(at);
+      layers::CurrentUnitScreen() = shown;
       return true;
     }
   }

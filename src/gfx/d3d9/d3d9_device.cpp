@@ -8,6 +8,7 @@
 
 #include "gfx/d3d9/d3dx9_library.h"
 #include "gfx/effect_data.h"
+#include "gfx/image_decode.h"
 
 namespace gfx::d3d9 {
 namespace {
@@ -308,6 +309,7 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
                                         Ref<Texture>* texture, ImageInfo* info) override {
     if (!texture) return kInvalidCall;
     *texture = nullptr;
+    if (CreatePictureTexture(data, size, load, texture, info)) return core::kOk;
     const auto fn = D3DX9().CreateTextureFromFileInMemoryEx;
     if (!fn) return kNotAvailable;
     if (!data || size == 0 || size > 0xFFFFFFFFu) return kInvalidCall;
@@ -327,6 +329,40 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
       info->file_format = static_cast<ImageFileFormat>(src.ImageFileFormat);
     }
     return core::kOk;
+  }
+
+  // A picture (one level of the default, rounded size, managed) that our own
+  // decoder reads, decoded by it: the same texels as the D3DX loader's, made
+  // several times faster. False for anything else, which D3DX then loads.
+  bool CreatePictureTexture(const void* data, std::size_t size, const TextureLoad& load, Ref<Texture>* texture,
+                            ImageInfo* info) {
+    const auto default_side = [](std::uint32_t side) { return side == kDefault || side == 0; };
+    if (!default_side(load.width) || !default_side(load.height) || load.mip_levels != 1 ||
+        load.usage != Usage::None || load.pool != Pool::Managed)
+      return false;
+    DecodedImage image;
+    if (!DecodeImage(data, size, load, &image) || image.info.file_format == ImageFileFormat::Dds ||
+        (image.format != Format::A8R8G8B8 && image.format != Format::X8R8G8B8) || image.levels.size() != 1 ||
+        image.level_count != 1)
+      return false;
+    const std::size_t row = std::size_t(image.width) * 4;
+    const std::vector<std::uint8_t>& texels = image.levels[0];
+    if (texels.size() != row * image.height) return false;
+    IDirect3DTexture9* t = nullptr;
+    if (FAILED(native_->CreateTexture(image.width, image.height, 1, 0, static_cast<D3DFORMAT>(image.format),
+                                      D3DPOOL_MANAGED, &t, nullptr)))
+      return false;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(t->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) {
+      t->Release();
+      return false;
+    }
+    for (std::uint32_t y = 0; y < image.height; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch, &texels[y * row], row);
+    t->UnlockRect(0);
+    *texture = MakeRef<D3D9Texture>(t);
+    if (info) *info = image.info;
+    return true;
   }
 
   HResult LoadSurfaceFromSurface(Surface* target, Surface* source, std::uint32_t filter) override {

@@ -13,7 +13,7 @@
 #include "gfx/gl/fixed_function.h"
 #include "gfx/gl/gl_effect.h"
 #include "gfx/gl/gl_api.h"
-#include "gfx/gl/image_decode.h"
+#include "gfx/image_decode.h"
 #include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
 #include "gfx/x_mesh.h"

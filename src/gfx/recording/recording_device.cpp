@@ -7,7 +7,7 @@
 
 #include "gfx/dds_header.h"
 #include "gfx/effect_data.h"
-#include "gfx/recording/image_header.h"
+#include "gfx/image_header.h"
 #include "gfx/recording/names.h"
 #include "gfx/x_mesh.h"
 

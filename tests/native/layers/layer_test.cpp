@@ -450,9 +450,13 @@ TEST_F(LayerTest, WaitingSlidesArePreparedInShowOrderAndAtTheLatestWhenShown) {
   EXPECT_EQ(prepared, (std::vector<int>{0, 1}));
   EXPECT_FALSE(show.slides[1]->layer->stretch);
   EXPECT_EQ(show.slides[1]->layer->layoutWidth, 1920);
-  // The others one at a time, in the order the show reaches them, each once.
+  // The others one at a time, in the order the show reaches them, each once;
+  // the shown slide keeps the screen's mapping and camera it laid out.
+  const layers::UnitScreen shown = layers::CurrentUnitScreen();
   EXPECT_TRUE(show.PrepareWaitingSlide());
   EXPECT_EQ(prepared, (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(layers::CurrentScreenMapping().scaleX, shown.mapping.scaleX);
+  EXPECT_FLOAT_EQ(layers::CurrentLayerCamera().projection(0, 0), shown.camera.projection(0, 0));
   EXPECT_TRUE(show.PrepareWaitingSlide());
   EXPECT_FALSE(show.PrepareWaitingSlide());
   EXPECT_EQ(prepared, (std::vector<int>{0, 1, 2, 3}));

@@ -1,10 +1,11 @@
 #pragma once
 // Image files in memory (PNG, JPEG, BMP, TGA through stb_image; DDS through
-// our own header reader) made into the texels of a texture as the image
-// loader of the Direct3D path makes them: sizes rounded up to powers of two
-// by default and the picture rescaled to fill them, pictures with alpha as
-// A8R8G8B8 and others as X8R8G8B8, DDS files in their own format with the
-// levels they carry, the colour key made transparent black.
+// our own header reader) made into the texels of a texture as the Direct3D
+// image loader makes them: sizes rounded up to powers of two by default and
+// the picture rescaled to fill them, pictures with alpha as A8R8G8B8 and
+// others as X8R8G8B8, DDS files in their own format with the levels they
+// carry, the colour key made transparent black. The OpenGL device makes
+// every texture from a file with it, the Direct3D device its pictures.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +13,7 @@
 
 #include "gfx/types.h"
 
-namespace gfx::gl {
+namespace gfx {
 
 struct DecodedImage {
   ImageInfo info;  // of the source file
@@ -32,4 +33,4 @@ constexpr std::uint32_t kMaxImageSide = 8192;
 // limit and for target formats this loader does not convert to.
 bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out);
 
-}  // namespace gfx::gl
+}  // namespace gfx

@@ -1,4 +1,4 @@
-#include "gfx/gl/image_decode.h"
+#include "gfx/image_decode.h"
 
 #include <stb/stb_image.h>
 #include <stb/stb_image_resize.h>
@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "gfx/dds_header.h"
-#include "gfx/recording/image_header.h"
+#include "gfx/image_header.h"
 
-namespace gfx::gl {
+namespace gfx {
 namespace {
 
 constexpr std::size_t kDdsHeaderBytes = 128;
@@ -122,4 +122,4 @@ bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, De
   return true;
 }
 
-}  // namespace gfx::gl
+}  // namespace gfx

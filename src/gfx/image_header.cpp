@@ -1,4 +1,4 @@
-#include "gfx/recording/image_header.h"
+#include "gfx/image_header.h"
 
 #include <stb/stb_image.h>
 
