@@ -19,7 +19,8 @@
 // bound, colours are interpolated smoothly whatever the shade mode, and
 // samplers 8 to 15 read no texture.
 //
-// Not provided yet: meshes from binary .x files (text .x files load).
+// Meshes come from the portable .x reader (x_mesh.h) in every form of the
+// file: text, binary and compressed.
 
 #include <cstdint>
 #include <memory>
