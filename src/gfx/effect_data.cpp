@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <cstdint>
 #include <vector>
 
@@ -94,13 +95,14 @@ class Checker {
     const std::uint32_t strings = U32(at), resources = U32(at + 4);
     at += 8;
     // Objects with data of their own (strings, shaders of parameters).
-    std::vector<std::span<const std::uint8_t>> object_data(out_ ? objects_ : 0);
+    std::map<std::uint32_t, std::vector<std::uint8_t>> shader_objects;
     for (std::uint32_t i = 0; i < strings; ++i) {
       const std::uint32_t id = U32(at);
       if (id >= objects_) Fail("object id out of range");
       std::span<const std::uint8_t> blob;
       at = Blob(at + 4, object_types_[id], &blob);
-      if (out_) object_data[id] = blob;
+      if (out_ && (object_types_[id] == kPixelShader || object_types_[id] == kVertexShader))
+        shader_objects[id].assign(blob.begin(), blob.end());
     }
     for (std::uint32_t i = 0; i < resources; ++i) {
       const std::uint32_t technique = U32(at), index = U32(at + 4), element = U32(at + 8), state = U32(at + 12),
@@ -135,17 +137,9 @@ class Checker {
       else target->expression = true;
     }
     if (!out_) return;
-    // Shader states without code of their own name a shader object.
-    auto resolve = [&](EffectState& s) {
-      if ((s.type == kPixelShader || s.type == kVertexShader) && s.code.empty() && !s.values.empty() &&
-          s.values[0] < object_data.size())
-        s.code.assign(object_data[s.values[0]].begin(), object_data[s.values[0]].end());
-    };
-    for (auto& t : described)
-      for (auto& p : t.passes)
-        for (auto& s : p.states) resolve(s);
     out_->parameters = std::move(parameters);
     out_->techniques = std::move(described);
+    out_->shader_objects = std::move(shader_objects);
   }
 
  private:
@@ -273,7 +267,9 @@ class Checker {
              std::vector<EffectState>* states) {
     const std::uint64_t count = t.elements ? t.elements : 1;
     if (t.cls != kObject) {
-      Charge(count * t.leaves);
+      // A value costs its words (which a description copies) or its leaves,
+      // whichever is more.
+      Charge(count * std::max<std::uint64_t>(t.leaves, t.bytes / 4));
       Need(at, t.bytes * count);
       if (words && out_ && t.cls != kStruct)
         for (std::uint64_t i = 0; i < t.bytes * count / 4; ++i) words->push_back(Word(at + 4 * i));
@@ -355,6 +351,14 @@ class Checker {
 };
 
 }  // namespace
+
+std::span<const std::uint8_t> EffectDescription::ShaderCode(const EffectState& state) const {
+  if (!state.code.empty()) return state.code;
+  if (state.type != kPixelShader && state.type != kVertexShader) return {};
+  if (state.values.empty()) return {};
+  const auto it = shader_objects.find(state.values[0]);
+  return it == shader_objects.end() ? std::span<const std::uint8_t>() : std::span<const std::uint8_t>(it->second);
+}
 
 bool CheckEffectData(const void* data, std::size_t size, std::string* why) {
   return ReadEffectData(data, size, nullptr, why);

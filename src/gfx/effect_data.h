@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct EffectState {
   std::uint32_t type = 0;       // parameter type of the value (see EffectParameter)
   std::vector<std::uint32_t> values;  // the value's words (an object id for objects)
   std::string parameter;              // the parameter the state takes its value from, if any
-  std::vector<std::uint8_t> code;     // shader states: the shader's bytecode
+  std::vector<std::uint8_t> code;     // shader states: the shader's bytecode, when it comes with the state
   bool expression = false;            // the value is computed by an expression (not kept)
 };
 
@@ -61,6 +62,14 @@ struct EffectTechnique {
 struct EffectDescription {
   std::vector<EffectParameter> parameters;
   std::vector<EffectTechnique> techniques;
+  // Shaders kept as objects of their own, by object id: a shader state
+  // without code names one by the id in its value. Kept once however many
+  // states name it.
+  std::map<std::uint32_t, std::vector<std::uint8_t>> shader_objects;
+
+  // The code of a shader state: its own, or that of the object it names;
+  // empty for none.
+  std::span<const std::uint8_t> ShaderCode(const EffectState& state) const;
 };
 
 // True when the data is well-formed compiled effect data. On false, `why`

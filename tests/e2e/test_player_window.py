@@ -5,7 +5,6 @@ window, which it leaves on SIGTERM as X screensaver daemons end it."""
 import os
 import signal
 import subprocess
-import time
 import unittest
 
 from harness import Screenshot, find_windows, press_key, wait_until, window_geometry
@@ -35,10 +34,14 @@ class PlayerWindow(unittest.TestCase):
         return subprocess.Popen([PLAYER, "--fit", "--fps", "10", *options, self.document], env=env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
+    def differences(self, shot, x, y):
+        return mean_differences(region(shot, x, y, *SIZE), rgb(self.expected))
+
+    def shows(self, shot, x, y):
+        return max(self.differences(shot, x, y)) <= 3.0
+
     def assertShows(self, shot, x, y, what):
-        got = region(shot, x, y, *SIZE)
-        differences = mean_differences(got, rgb(self.expected))
-        for channel, value in zip("rgb", differences):
+        for channel, value in zip("rgb", self.differences(shot, x, y)):
             self.assertLessEqual(value, 3.0, f"{what}: {channel} differs by {value:.2f} on average")
 
     def test_own_window_shows_the_scene_and_closes_on_a_key(self):
@@ -48,8 +51,11 @@ class PlayerWindow(unittest.TestCase):
             self.assertTrue(windows, "no player window")
             x, y, w, h = window_geometry(windows[0])
             self.assertEqual((w, h), SIZE)
-            time.sleep(1.0)  # within the first slide's hold (0 to 2 s)
-            shot = Screenshot()
+            # The first slide holds from 0 to 2 s of the scene; a busy machine
+            # may show the window before its first frame.
+            shots = []
+            wait_until(lambda: shots.append(Screenshot()) or self.shows(shots[-1], x, y), 10, step=0.25)
+            shot = shots[-1]
             shot.save(os.path.join(OUT, "window-screen.ppm"))
             self.assertShows(shot, x, y, "own window")
             subprocess.run(["xdotool", "windowfocus", "--sync", str(windows[0])], check=False)
@@ -64,12 +70,13 @@ class PlayerWindow(unittest.TestCase):
     def test_root_window_until_terminated(self):
         proc = self.start("--root")
         try:
-            time.sleep(1.5)  # within the first slide's hold
-            self.assertIsNone(proc.poll(), "the player ended on its own")
-            shot = Screenshot()
             # The picture fills the screen's width: many colours along its middle row.
-            row = {shot.pixel(x, shot.height // 2) for x in range(0, shot.width, 7)}
-            self.assertGreater(len(row), 20, "the root window shows no picture")
+            def colours_along_the_middle():
+                shot = Screenshot()
+                return len({shot.pixel(x, shot.height // 2) for x in range(0, shot.width, 7)})
+            self.assertTrue(wait_until(lambda: colours_along_the_middle() > 20, 10, step=0.25),
+                            "the root window shows no picture")
+            self.assertIsNone(proc.poll(), "the player ended on its own")
             proc.send_signal(signal.SIGTERM)
             self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
             self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,10 +45,11 @@ struct Parameter {
 };
 
 // A shader state of a pass, made into a device shader, with its table.
+// States that name one shader object share what is made of it.
 struct PassShader {
   Ref<VertexShader> vertex;
   Ref<PixelShader> pixel;
-  std::vector<ShaderConstant> constants;
+  std::shared_ptr<const std::vector<ShaderConstant>> constants;
 };
 
 // What Begin saved, to be put back by End.
@@ -80,17 +83,29 @@ class GlEffect : public RefCounted<Effect> {
         params_[i].values.push_back(p.type == EffectParameter::kFloat ? FloatOf(v) : static_cast<float>(std::int32_t(v)));
     }
     shaders_.resize(description_.techniques.size());
+    std::map<std::pair<std::uint32_t, std::uint32_t>, PassShader> made_of_objects;  // by operation, object id
     for (std::size_t t = 0; t < shaders_.size(); ++t) {
       const auto& passes = description_.techniques[t].passes;
       shaders_[t].resize(passes.size());
       for (std::size_t p = 0; p < passes.size(); ++p) {
         for (const EffectState& s : passes[p].states) {
           PassShader made;
-          if ((s.operation == kVertexShaderOp || s.operation == kPixelShaderOp) && !s.code.empty()) {
-            const HResult hr = s.operation == kVertexShaderOp ? host_->CreateVertexShaderFromCode(s.code, &made.vertex)
-                                                              : host_->CreatePixelShaderFromCode(s.code, &made.pixel);
-            if (core::Failed(hr)) return hr;
-            if (!ReadConstantTable(s.code, &made.constants)) return kInvalidCall;
+          const std::span<const std::uint8_t> code = description_.ShaderCode(s);
+          if ((s.operation == kVertexShaderOp || s.operation == kPixelShaderOp) && !code.empty()) {
+            const bool object = s.code.empty();
+            const auto key = std::make_pair(s.operation, object ? s.values[0] : 0u);
+            const auto it = object ? made_of_objects.find(key) : made_of_objects.end();
+            if (it != made_of_objects.end()) {
+              made = it->second;
+            } else {
+              const HResult hr = s.operation == kVertexShaderOp ? host_->CreateVertexShaderFromCode(code, &made.vertex)
+                                                                : host_->CreatePixelShaderFromCode(code, &made.pixel);
+              if (core::Failed(hr)) return hr;
+              auto constants = std::make_shared<std::vector<ShaderConstant>>();
+              if (!ReadConstantTable(code, constants.get())) return kInvalidCall;
+              made.constants = std::move(constants);
+              if (object) made_of_objects[key] = made;
+            }
           }
           shaders_[t][p].push_back(std::move(made));
         }
@@ -241,7 +256,7 @@ class GlEffect : public RefCounted<Effect> {
       if (states[i].operation == kTextureOp) ApplySamplerState(states[i], states[i].index);
       const PassShader& shader = shaders[i];
       if (!shader.vertex && !shader.pixel) continue;
-      for (const ShaderConstant& k : shader.constants) {
+      for (const ShaderConstant& k : *shader.constants) {
         Parameter* p = Find(k.name);
         if (!p) continue;
         if (k.set == ShaderConstant::kSampler) {
@@ -320,7 +335,9 @@ class GlEffect : public RefCounted<Effect> {
           saved_.push_back({Saved::kStage, s.index, type, host_->StageStateValue(s.index, type), {}, {}, {}});
         }
         // The samplers the pass's shaders read.
-        for (const ShaderConstant& k : shaders_[technique_][p][i].constants) {
+        const auto& constants = shaders_[technique_][p][i].constants;
+        if (!constants) continue;
+        for (const ShaderConstant& k : *constants) {
           if (k.set != ShaderConstant::kSampler) continue;
           Parameter* param = Find(k.name);
           if (param && param->described->IsSampler())

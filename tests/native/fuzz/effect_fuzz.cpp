@@ -38,6 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& technique : description.techniques)
     for (const auto& pass : technique.passes)
       for (const auto& state : pass.states)
-        if (!state.code.empty()) Shader(state.code);
+        if (const auto code = description.ShaderCode(state); !code.empty()) Shader(code);
   return 0;
 }

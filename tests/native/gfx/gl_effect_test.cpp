@@ -229,5 +229,45 @@ TEST(EffectDataTest, DescribesParametersTechniquesPassesAndStates) {
   EXPECT_EQ(texture->index, 0u);
 }
 
+// Parameters that all point at one float4x4 array: a description copies
+// each parameter's values, so the walk charges what it copies.
+std::vector<std::uint8_t> SharedMatrixArrayEffect(std::uint32_t params, std::uint32_t elements) {
+  std::vector<std::uint32_t> w = {0};  // offset 0: the empty name
+  const std::uint32_t type_at = 4;
+  for (std::uint32_t v : {3u, 2u, 0u, 0u, elements, 4u, 4u}) w.push_back(v);  // float, matrix rows, 4 x 4
+  const auto value_at = static_cast<std::uint32_t>(w.size() * 4);
+  w.insert(w.end(), std::size_t(16) * elements, 0);
+  const auto start = static_cast<std::uint32_t>(w.size() * 4);
+  for (std::uint32_t v : {params, 0u, 0u, 0u}) w.push_back(v);  // parameters, techniques, flags, objects
+  for (std::uint32_t i = 0; i < params; ++i)
+    for (std::uint32_t v : {type_at, value_at, 0u, 0u}) w.push_back(v);
+  w.push_back(0);  // strings
+  w.push_back(0);  // resources
+  w.insert(w.begin(), {0xFEFF0901, start});
+  std::vector<std::uint8_t> data(w.size() * 4);
+  std::memcpy(data.data(), w.data(), data.size());
+  return data;
+}
+
+TEST(EffectDataTest, WhatADescriptionCopiesIsBoundedByTheDataSize) {
+  struct Case {
+    std::uint32_t params, elements;
+    bool accepted;
+  } cases[] = {
+      {4, 256, true},      // 16 KiB of values, four copies
+      {1000, 256, false},  // a thousand copies: 16 MiB from 32 KiB of data
+  };
+  for (const auto& c : cases) {
+    const auto data = SharedMatrixArrayEffect(c.params, c.elements);
+    EffectDescription d;
+    EXPECT_EQ(ReadEffectData(data.data(), data.size(), &d), c.accepted) << c.params << " parameters";
+    EXPECT_EQ(CheckEffectData(data.data(), data.size()), c.accepted) << c.params << " parameters";
+    if (c.accepted) {
+      ASSERT_EQ(d.parameters.size(), c.params);
+      EXPECT_EQ(d.parameters[0].values.size(), 16u * c.elements);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gfx::gl::test
