@@ -332,8 +332,9 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
   }
 
   // A picture (one level of the default, rounded size, managed) that our own
-  // decoder reads, decoded by it: the same texels as the D3DX loader's, made
-  // several times faster. False for anything else, which D3DX then loads.
+  // decoder reads, decoded by it: the size, format and filtering the D3DX
+  // loader gives it, in about half the time D3DX takes under Wine. False for
+  // anything else, which D3DX then loads.
   bool CreatePictureTexture(const void* data, std::size_t size, const TextureLoad& load, Ref<Texture>* texture,
                             ImageInfo* info) {
     const auto default_side = [](std::uint32_t side) { return side == kDefault || side == 0; };
