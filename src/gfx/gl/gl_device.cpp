@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -378,12 +379,6 @@ using GlPixelShader = GlShader<PixelShader>;
 
 constexpr std::uint32_t kVertexConstantRegisters = 256;
 constexpr std::uint32_t kPixelConstantRegisters = 224;
-
-float FloatBits(std::uint32_t v) {
-  float f;
-  std::memcpy(&f, &v, 4);
-  return f;
-}
 
 void Uniform(GLint loc, const ColorValue& c) {
   if (loc >= 0) glUniform4f(loc, c.r, c.g, c.b, c.a);
@@ -995,7 +990,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
                           MinFilter(v(SamplerState::MinFilter), v(SamplerState::MipFilter), t->LevelCount() > 1));
       const auto border = ColorFloats(v(SamplerState::BorderColor));
       glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border.data());
-      glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, FloatBits(v(SamplerState::MipMapLodBias)));
+      glSamplerParameterf(smp, GL_TEXTURE_LOD_BIAS, std::bit_cast<float>(v(SamplerState::MipMapLodBias)));
       glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, static_cast<float>(v(SamplerState::MaxMipLevel)));
       glBindSampler(s, smp);
     }
@@ -1013,8 +1008,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     }
     if (p.tex_matrix >= 0) glUniformMatrix4fv(p.tex_matrix, kMaxStages, GL_FALSE, &texture_matrices_[0].m[0][0]);
     if (p.point_size >= 0) {
-      const float size = std::clamp(FloatBits(Rs(RenderState::PointSize)), FloatBits(Rs(RenderState::PointSizeMin)),
-                                    std::max(FloatBits(Rs(RenderState::PointSizeMin)), FloatBits(Rs(RenderState::PointSizeMax))));
+      const float size = std::clamp(std::bit_cast<float>(Rs(RenderState::PointSize)), std::bit_cast<float>(Rs(RenderState::PointSizeMin)),
+                                    std::max(std::bit_cast<float>(Rs(RenderState::PointSizeMin)), std::bit_cast<float>(Rs(RenderState::PointSizeMax))));
       glUniform1f(p.point_size, size);
     }
     if (p.tfactor >= 0) {
@@ -1026,12 +1021,12 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       float m[kMaxStages * 4];
       float lum[kMaxStages * 2];
       for (int s = 0; s < kMaxStages; ++s) {
-        m[4 * s + 0] = FloatBits(Ts(s, TextureStageState::BumpEnvMat00));
-        m[4 * s + 1] = FloatBits(Ts(s, TextureStageState::BumpEnvMat01));
-        m[4 * s + 2] = FloatBits(Ts(s, TextureStageState::BumpEnvMat10));
-        m[4 * s + 3] = FloatBits(Ts(s, TextureStageState::BumpEnvMat11));
-        lum[2 * s + 0] = FloatBits(Ts(s, TextureStageState::BumpEnvLScale));
-        lum[2 * s + 1] = FloatBits(Ts(s, TextureStageState::BumpEnvLOffset));
+        m[4 * s + 0] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvMat00));
+        m[4 * s + 1] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvMat01));
+        m[4 * s + 2] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvMat10));
+        m[4 * s + 3] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvMat11));
+        lum[2 * s + 0] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvLScale));
+        lum[2 * s + 1] = std::bit_cast<float>(Ts(s, TextureStageState::BumpEnvLOffset));
       }
       glUniform4fv(p.bump_matrix, kMaxStages, m);
       if (p.bump_luminance >= 0) glUniform2fv(p.bump_luminance, kMaxStages, lum);

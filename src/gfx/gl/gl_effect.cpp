@@ -1,7 +1,7 @@
 #include "gfx/gl/gl_effect.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <map>
 #include <memory>
 #include <string>
@@ -31,12 +31,6 @@ constexpr std::uint32_t kTextureOp = 0xA4;
 constexpr std::uint32_t kLastSamplerOp = 0xB1;
 constexpr std::uint32_t kStages = 8;
 constexpr std::uint32_t kSamplers = 16;
-
-float FloatOf(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 struct Parameter {
   const EffectParameter* described = nullptr;
@@ -80,7 +74,7 @@ class GlEffect : public RefCounted<Effect> {
       params_[i].described = &p;
       if (!p.IsNumeric()) continue;
       for (std::uint32_t v : p.values)
-        params_[i].values.push_back(p.type == EffectParameter::kFloat ? FloatOf(v) : static_cast<float>(std::int32_t(v)));
+        params_[i].values.push_back(p.type == EffectParameter::kFloat ? std::bit_cast<float>(v) : static_cast<float>(std::int32_t(v)));
     }
     shaders_.resize(description_.techniques.size());
     std::map<std::pair<std::uint32_t, std::uint32_t>, PassShader> made_of_objects;  // by operation, object id

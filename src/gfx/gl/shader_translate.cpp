@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 #include "gfx/gl/translate.h"
@@ -105,17 +105,7 @@ std::string FloatBitsText(std::uint32_t bits) {
   return text;
 }
 
-float FloatOf(std::uint32_t bits) {
-  float f;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-std::string FloatText(float f) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &f, 4);
-  return FloatBitsText(bits);
-}
+std::string FloatText(float f) { return FloatBitsText(std::bit_cast<std::uint32_t>(f)); }
 
 const char kComponents[] = "xyzw";
 
@@ -260,7 +250,7 @@ class Translator {
         if (in.dst.type != kConst || in.dst.index >= ConstLimit()) Fail("def of a register out of range");
         std::array<float, 4> v;
         for (int i = 0; i < 4; ++i) {
-          v[i] = FloatOf(in.raw[i]);
+          v[i] = std::bit_cast<float>(in.raw[i]);
           // ps_1_x constants hold values from -1 to 1.
           if (pixel_ && major_ == 1) v[i] = v[i] < -1.0f ? -1.0f : v[i] > 1.0f ? 1.0f : v[i];
         }
