@@ -15,6 +15,25 @@ constexpr std::uint32_t kShaderDiffuse = 0xFF4080C0;
 constexpr float kShaderConstants[] = {0.5f, 0.25f, 1.0f, 1.0f,   0.25f, 0.5f, 0.75f, 1.0f,
                                     -0.5f, 2.0f, 0.0f, 1.0f,   1.0f, 1.0f, 0.0f, 1.0f};
 
+// Shaped like the flame: the vertex shader moves positions by a transposed
+// matrix in c4..c7 and makes a second coordinate set from constants; the
+// pixel shader reads a "noise" texture on stage 1 and uses it, scaled and
+// offset by constants, as the coordinates of a dependent read of stage 0.
+constexpr const char* kFlameVertexShader =
+    "vs_1_1\n"
+    "dcl_position v0\n"
+    "dcl_texcoord0 v1\n"
+    "m4x4 oPos, v0, c4\n"
+    "mov oT0, v1\n"
+    "mad oT1.xy, v1, c14, c11\n";
+constexpr const char* kFlamePixelShader =
+    "ps_1_4\n"
+    "texld r1, t1\n"
+    "mad r1, r1, c1, c2\n"
+    "phase\n"
+    "texld r0, r1\n"
+    "mul r0, r0, c3\n";
+
 struct ShaderCase {
   const char* code;
   struct {

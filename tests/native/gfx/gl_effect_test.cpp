@@ -33,16 +33,8 @@ struct TexVertex {
   float x, y, z, u, v;
 };
 
-class GlEffectTest : public GlTest {
+class GlEffectTest : public GlFlatTest {
  protected:
-  void SetUp() override {
-    GlTest::SetUp();
-    if (!device) return;
-    State(RenderState::ZEnable, kFalse);
-    State(RenderState::Lighting, kFalse);
-    State(RenderState::CullMode, Cull::None);
-  }
-
   Ref<Texture> Flat(std::uint32_t argb) {
     return MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [argb](auto, auto) { return argb; });
   }

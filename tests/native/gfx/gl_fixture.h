@@ -137,4 +137,17 @@ class GlTest : public ::testing::Test {
   Ref<Surface> back_buffer;
 };
 
+// As the Direct3D drawing tests set their device up: no depth test, no
+// lighting, no culling.
+class GlFlatTest : public GlTest {
+ protected:
+  void SetUp() override {
+    GlTest::SetUp();
+    if (!device) return;
+    State(RenderState::ZEnable, kFalse);
+    State(RenderState::Lighting, kFalse);
+    State(RenderState::CullMode, Cull::None);
+  }
+};
+
 }  // namespace gfx::gl::test

@@ -19,18 +19,7 @@ struct ClipVertex {
   float x, y, z;
 };
 
-// As the Direct3D drawing tests set their device up: no depth test, no
-// lighting, no culling.
-class GlShaderTest : public GlTest {
- protected:
-  void SetUp() override {
-    GlTest::SetUp();
-    if (!device) return;
-    State(RenderState::ZEnable, kFalse);
-    State(RenderState::Lighting, kFalse);
-    State(RenderState::CullMode, Cull::None);
-  }
-};
+using GlShaderTest = GlFlatTest;
 
 TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
   auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return gfx::test::kShaderTexel; });
@@ -173,20 +162,8 @@ TEST_F(GlShaderTest, Vs11RelativeAddressingFromBytecode) {
 // The flame layer's pair of shaders, as the Direct3D device draws them in
 // the Wine drawing tests, with the same expectations.
 TEST_F(GlShaderTest, VertexAndPixelShadersFromAssemblyWithConstants) {
-  const char* vs_text =
-      "vs_1_1\n"
-      "dcl_position v0\n"
-      "dcl_texcoord0 v1\n"
-      "m4x4 oPos, v0, c4\n"
-      "mov oT0, v1\n"
-      "mad oT1.xy, v1, c14, c11\n";
-  const char* ps_text =
-      "ps_1_4\n"
-      "texld r1, t1\n"
-      "mad r1, r1, c1, c2\n"
-      "phase\n"
-      "texld r0, r1\n"
-      "mul r0, r0, c3\n";
+  const char* vs_text = gfx::test::kFlameVertexShader;
+  const char* ps_text = gfx::test::kFlamePixelShader;
   Ref<VertexShader> vs;
   Ref<PixelShader> ps;
   ASSERT_EQ(device->CreateVertexShader(vs_text, &vs), core::kOk);

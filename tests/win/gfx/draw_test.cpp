@@ -256,24 +256,9 @@ TEST_F(DrawTest, RenderTargetTextureRoundTrip) {
 }
 
 TEST_F(DrawTest, VertexAndPixelShadersFromAssemblyWithConstants) {
-  // Shaped like the flame: the vertex shader moves positions by a transposed
-  // matrix in c4..c7 and makes a second coordinate set from constants; the
-  // pixel shader reads a "noise" texture on stage 1 and uses it, scaled and
-  // offset by constants, as the coordinates of a dependent read of stage 0.
-  const char* vs_text =
-      "vs_1_1\n"
-      "dcl_position v0\n"
-      "dcl_texcoord0 v1\n"
-      "m4x4 oPos, v0, c4\n"
-      "mov oT0, v1\n"
-      "mad oT1.xy, v1, c14, c11\n";
-  const char* ps_text =
-      "ps_1_4\n"
-      "texld r1, t1\n"
-      "mad r1, r1, c1, c2\n"
-      "phase\n"
-      "texld r0, r1\n"
-      "mul r0, r0, c3\n";
+  // The flame-shaped pair of shaders (shader_cases.h).
+  const char* vs_text = kFlameVertexShader;
+  const char* ps_text = kFlamePixelShader;
   Ref<VertexShader> vs;
   Ref<PixelShader> ps;
   ASSERT_EQ(device->CreateVertexShader(vs_text, &vs), core::kOk);
