@@ -1,5 +1,6 @@
 #include "gfx/gl/fixed_function.h"
 
+#include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
 #include "gfx/types.h"
 

@@ -58,6 +58,13 @@ bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* o
 // primitive colours all of it, as flat shading does.
 std::string ShaderText(const TranslatedShader& shader, bool flat_colours);
 
+// Fog, as the pixel side of every program applies it to its colour: the
+// fog colour mixed in by a factor from 1 (clear) to 0 (all fog), which is
+// the vertex side's v_fog (u_fog_mode 1) or comes from the pixel's depth
+// (2 exp, 3 exp2, 4 linear; the depth is z from 0 to 1 or, with
+// u_fog.w = 1, the distance from the camera). u_fog holds start, end and
+// density. Declares v_fog and the uniforms, and defines vec3 Fog(vec3).
+extern const char kFogFragmentGlsl[];
 // Shader assembly text to bytecode (MojoShader's assembler).
 bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why = nullptr);
 

@@ -263,23 +263,6 @@ GLenum PrimitiveMode(PrimitiveType type) {
   return GL_TRIANGLES;
 }
 
-const char kFogFragmentGlsl[] =
-    "in float v_fog;\n"
-    "uniform int u_fog_mode;\n"
-    "uniform vec4 u_fog;\n"
-    "uniform vec3 u_fog_color;\n"
-    "vec3 Fog(vec3 c) {\n"
-    "  if (u_fog_mode == 0) return c;\n"
-    "  float f = v_fog;\n"
-    "  if (u_fog_mode > 1) {\n"
-    "    float d = u_fog.w != 0.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
-    "    if (u_fog_mode == 2) f = exp(-d * u_fog.z);\n"
-    "    else if (u_fog_mode == 3) f = exp(-(d * u_fog.z) * (d * u_fog.z));\n"
-    "    else f = u_fog.y != u_fog.x ? (u_fog.y - d) / (u_fog.y - u_fog.x) : (d < u_fog.x ? 1.0 : 0.0);\n"
-    "  }\n"
-    "  return mix(u_fog_color, c, clamp(f, 0.0, 1.0));\n"
-    "}\n";
-
 int FogFragmentMode(bool enabled, std::uint32_t table_mode) {
   if (!enabled) return 0;
   switch (static_cast<FogMode>(table_mode)) {

@@ -84,14 +84,8 @@ VertexLayout LayoutOfFvf(std::uint32_t fvf);
 // The layout of a declaration; invalid for types or usages it does not know.
 VertexLayout LayoutOfDeclaration(std::span<const VertexElement> elements);
 
-// Fog, as the pixel side of every program applies it to its colour: the
-// fog colour mixed in by a factor from 1 (clear) to 0 (all fog), which is
-// the vertex side's v_fog (u_fog_mode 1) or comes from the pixel's depth
-// (2 exp, 3 exp2, 4 linear; the depth is z from 0 to 1 or, with
-// u_fog.w = 1, the distance from the camera). u_fog holds start, end and
-// density. Declares v_fog and the uniforms, and defines vec3 Fog(vec3).
-extern const char kFogFragmentGlsl[];
-// u_fog_mode for the fog states: fog on, the table mode (a FogMode).
+// u_fog_mode (kFogFragmentGlsl in shader_translate.h) for the fog states:
+// fog on, the table mode (a FogMode).
 int FogFragmentMode(bool enabled, std::uint32_t table_mode);
 
 // Vertices a primitive count needs; 0 for an unknown primitive type.
