@@ -7,12 +7,12 @@ wide monitor and tall ones on the square one; one picture fitted over the
 whole screen would match neither."""
 
 import os
-import signal
 import subprocess
 import unittest
 
 from harness import Screenshot, wait_until
-from test_player_compare import OUT, PLAYER, picture_document, rgb
+from test_player_compare import OUT, PLAYER, mean_differences, picture_document, rgb
+from test_player_window import end_with_sigterm
 
 SCREEN = (1600, 600)
 MONITORS = [("LEFT", (0, 0, 1000, 600)), ("RIGHT", (1000, 0, 600, 600))]
@@ -43,11 +43,6 @@ def sampled(pixels, width, x0, y0, w, h):
         for x in range(0, w, STEP):
             out += row[x * 3:x * 3 + 3]
     return bytes(out)
-
-
-def mean_differences(a, b):
-    n = len(a) // 3
-    return [sum(abs(x - y) for x, y in zip(a[c::3], b[c::3])) / n for c in range(3)]
 
 
 class PlayerOnTwoMonitors(unittest.TestCase):
@@ -101,9 +96,7 @@ class PlayerOnTwoMonitors(unittest.TestCase):
                 for (name, _), differences in zip(MONITORS, self.differences(shots[-1])):
                     for channel, value in zip("rgb", differences):
                         self.assertLessEqual(value, 3.0, f"{name}: {channel} differs by {value:.2f} on average")
-            proc.send_signal(signal.SIGTERM)
-            self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
-            self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+            end_with_sigterm(self, proc)
         finally:
             if proc.poll() is None:
                 proc.kill()
