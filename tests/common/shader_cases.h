@@ -236,6 +236,29 @@ inline constexpr ShaderCase kFlowVertexShaderCases[] = {
      {128, 128, 128}},
 };
 
+// The lit_test.fxd effect (technique "Lit"): a strip of clip-space
+// positions from -1 to 1 at z 0.5 with normals (0, 0, -1) and no colour,
+// over a black target, drawn once in the pass and once after End, with
+// lighting off and stage 0 showing the diffuse colour before Begin.
+struct LitVertex {
+  float x, y, z, nx, ny, nz;
+};
+constexpr LitVertex kLitQuad[4] = {
+    {-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
+struct LitProbe {
+  bool in_pass;
+  int x, y;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr LitProbe kLitProbes[] = {
+    {true, 32, 32, {255, 64, 64}},     // light (1, 0.5, 0.25) times material (1, 0.5, 1)
+    {true, 4, 4, {0, 0, 0}},           // the world transform halves the quad
+    {false, 4, 4, {255, 255, 255}},    // End put back the world and the unlit white
+    {false, 32, 32, {255, 255, 255}},
+};
+
 // The heat distortion effect (technique "BumpmapDistortLow2": a pixel
 // shader alone, the vertices through the fixed-function vertex stage) over
 // a 4 x 1 scene of kHeatColumns with a flat bump texture kHeatBump, drawn

@@ -692,6 +692,24 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     return stage < kShaderSamplers ? textures_[stage].Get() : nullptr;
   }
   VertexShader* CurrentVertexShader() const override { return vertex_shader_.Get(); }
+  core::Matrix TransformValue(TransformState state) const override {
+    switch (state) {
+      case TransformState::World: return world_;
+      case TransformState::View: return view_;
+      case TransformState::Projection: return projection_;
+      default: {
+        const auto i = static_cast<std::uint32_t>(state) - static_cast<std::uint32_t>(TransformState::Texture0);
+        return i < kMaxStages ? texture_matrices_[i] : core::Identity();
+      }
+    }
+  }
+  bool LightValue(std::uint32_t index, Light* light, bool* enabled) const override {
+    if (index >= kMaxLights) return false;
+    *light = lights_[index];
+    *enabled = light_enabled_[index];
+    return true;
+  }
+  Material MaterialValue() const override { return material_; }
   PixelShader* CurrentPixelShader() const override { return pixel_shader_.Get(); }
 
   // --- textures, surfaces, render targets
