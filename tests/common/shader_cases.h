@@ -236,6 +236,30 @@ inline constexpr ShaderCase kFlowVertexShaderCases[] = {
      {128, 128, 128}},
 };
 
+// Shader model 3 pairs, drawn as kVertexShaderCases are (clip-space float3
+// positions, the same vertex constants) with pixel constant c100 set to
+// kModel3PixelConstant; the pixel in the middle is `want`.
+constexpr float kModel3PixelConstant[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+struct Model3Case {
+  const char* vertex_shader;
+  const char* pixel_shader;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr Model3Case kModel3Cases[] = {
+    // Outputs and inputs meet by usage, not by register number.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\ndcl_texcoord2 o2\nmov o0, v0\nmov o1, c0\nmov o2, c1\n",
+     "ps_3_0\ndcl_texcoord2 v0\ndcl_color v1\nmul r0, v1, v0\nmov oC0, r0\n",
+     {32, 32, 191}},
+    // Colours pass unclamped: (2, 300) scaled by (0.25, 0.0025).
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\nmov o0, v0\nmov o1, c2\n",
+     "ps_3_0\ndef c0, 0.25, 0.0025, 1, 1\ndcl_color v0\nmul r0, v0, c0\nmov oC0, r0\n",
+     {128, 191, 0}},
+    // ps_3_0 has 224 constants.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n", "ps_3_0\nmov oC0, c100\n", {64, 128, 191}},
+};
+
 // The lit_test.fxd effect (technique "Lit"): a strip of clip-space
 // positions from -1 to 1 at z 0.5 with normals (0, 0, -1) and no colour,
 // over a black target, drawn once in the pass and once after End, with

@@ -1092,7 +1092,10 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       if (p.bump_luminance >= 0) glUniform2fv(p.bump_luminance, kMaxStages, lum);
     }
     if (p.vertex_constants >= 0) glUniform4fv(p.vertex_constants, kVertexConstants, vertex_constants_.data());
-    if (p.pixel_constants >= 0) glUniform4fv(p.pixel_constants, kPixelConstants, pixel_constants_.data());
+    if (p.pixel_constants >= 0) {
+      const bool model3 = pixel_shader_ && pixel_shader_->translated().major == 3;
+      glUniform4fv(p.pixel_constants, model3 ? kPixelConstants3 : kPixelConstants, pixel_constants_.data());
+    }
     if (p.vertex_ints >= 0) glUniform4iv(p.vertex_ints, kIntConstants, vertex_ints_.data());
     if (p.vertex_bools >= 0) glUniform1iv(p.vertex_bools, kBoolConstants, vertex_bools_.data());
     if (p.pixel_ints >= 0) glUniform4iv(p.pixel_ints, kIntConstants, pixel_ints_.data());

@@ -237,7 +237,7 @@ TEST_F(GlEffectTest, RefusesDataItCannotUse) {
   const std::uint8_t ps_2_0[4] = {0x00, 0x02, 0xFF, 0xFF};
   auto at = std::search(data.begin(), data.end(), std::begin(ps_2_0), std::end(ps_2_0));
   ASSERT_NE(at, data.end());
-  at[1] = 0x03;
+  at[1] = 0x04;
   EXPECT_TRUE(CheckEffectData(data.data(), data.size()));
   EXPECT_NE(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
   EXPECT_FALSE(fx);

@@ -395,6 +395,34 @@ TEST_F(DrawTest, VertexShaderStaticFlowControl) {
   ExpectVertexShaderColours(kFlowPrologue, kFlowVertexShaderCases);
 }
 
+TEST_F(DrawTest, ShaderModel3Pairs) {
+  device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
+  ASSERT_EQ(device->SetPixelShaderConstantF(100, kModel3PixelConstant, 1), core::kOk);
+  struct ClipVertex {
+    float x, y, z;
+  };
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Quad(v, sizeof v[0], 0);
+  for (const auto& c : kModel3Cases) {
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    ASSERT_EQ(device->CreateVertexShader(c.vertex_shader, &vs), core::kOk) << c.vertex_shader;
+    ASSERT_EQ(device->CreatePixelShader(c.pixel_shader, &ps), core::kOk) << c.pixel_shader;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexShader(vs.Get());
+    device->SetPixelShader(ps.Get());
+    device->SetVertexDeclaration(decl.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.pixel_shader);
+  }
+}
+
 TEST_F(DrawTest, ShadeModeReachesTheColoursShadersPassOn) {
   struct ColourClipVertex {
     float x, y, z;
