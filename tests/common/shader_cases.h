@@ -165,39 +165,47 @@ inline constexpr HighSamplerProbe kHighSamplerProbes[] = {
     {40, {0, 255, 255}},  // u 1.27: sampler 9 clamped to its last texel, sampler 15 wrapped to its first
 };
 
-// Fog with shaders: a quad over the whole 64 x 64 target at depth 0.5, fog
-// colour blue. The vertex side is kFogVertexShader (clip-space float3
-// positions; vertex constants kFogVertexConstants: oFog = c0.x = 0.25, the
-// diffuse colour c1 red) or, for cases without it, pretransformed vertices
-// at z 0.5 with a red diffuse colour. The pixel side is the case's pixel
-// shader (the diffuse colour) or stage 0 showing the diffuse colour.
+// Fog with and without shaders: a quad over the whole 64 x 64 target at
+// depth 0.5, fog colour blue. The vertices are clip-space float3 positions
+// through kFogVertexShader (vertex constants kFogVertexConstants: oFog =
+// c0.x = 0.25, the diffuse colour c1 red), pretransformed vertices at z 0.5
+// with a red diffuse colour, or the same clip-space positions with a red
+// diffuse colour through the fixed-function vertex stage (identity
+// transforms, no lighting: the eye's depth is 0.5). The pixel side is the
+// case's pixel shader (the diffuse colour) or stage 0 showing the diffuse
+// colour.
 constexpr std::uint32_t kFogColour = 0xFF0000FF;
 constexpr std::uint32_t kFogDiffuse = 0xFFFF0000;
 constexpr float kFogVertexConstants[8] = {0.25f, 0, 0, 0, 1, 0, 0, 1};
 constexpr const char* kFogVertexShader = "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c1\nmov oFog, c0.x\n";
+constexpr const char* kFogPixelShader = "ps_2_0\ndcl v0\nmov oC0, v0\n";
 
+enum class FogVertices { kShader, kPretransformed, kTransformed };
 struct FogCase {
   const char* what;
-  bool vertex_shader;
+  FogVertices vertices;
   const char* pixel_shader;  // null: the fixed-function pixel stages
   bool enabled;
-  std::uint32_t table_mode;  // a FogMode
+  std::uint32_t table_mode, vertex_mode;  // FogMode values
   float start, end, density;
   struct {
     int r, g, b;
   } want;
 };
 inline constexpr FogCase kFogCases[] = {
-    {"fog off", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", false, 0, 0, 1, 1, {255, 0, 0}},
-    {"oFog", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
-    {"oFog into ps_1_4", true, "ps_1_4\nmov r0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
-    {"oFog into the fixed-function stages", true, nullptr, true, 0, 0, 1, 1, {64, 0, 191}},
+    {"fog off", FogVertices::kShader, kFogPixelShader, false, 0, 0, 0, 1, 1, {255, 0, 0}},
+    {"oFog", FogVertices::kShader, kFogPixelShader, true, 0, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into ps_1_4", FogVertices::kShader, "ps_1_4\nmov r0, v0\n", true, 0, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into the fixed-function stages", FogVertices::kShader, nullptr, true, 0, 0, 0, 1, 1, {64, 0, 191}},
     // Pixel fog by depth; oFog does not count.
-    {"linear from 0.25 to 0.75", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0.25f, 0.75f, 1, {128, 0, 128}},
-    {"exp, density 2", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 1, 0, 1, 2, {94, 0, 161}},
-    {"exp2, density 1", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 2, 0, 1, 1, {199, 0, 56}},
-    {"linear, pretransformed vertices", false, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0, 1, 1, {128, 0, 128}},
-    {"linear, no shaders", false, nullptr, true, 3, 0, 1, 1, {128, 0, 128}},
+    {"linear from 0.25 to 0.75", FogVertices::kShader, kFogPixelShader, true, 3, 0, 0.25f, 0.75f, 1, {128, 0, 128}},
+    {"exp, density 2", FogVertices::kShader, kFogPixelShader, true, 1, 0, 0, 1, 2, {94, 0, 161}},
+    {"exp2, density 1", FogVertices::kShader, kFogPixelShader, true, 2, 0, 0, 1, 1, {199, 0, 56}},
+    {"linear, pretransformed vertices", FogVertices::kPretransformed, kFogPixelShader, true, 3, 0, 0, 1, 1, {128, 0, 128}},
+    {"linear, no shaders", FogVertices::kPretransformed, nullptr, true, 3, 0, 0, 1, 1, {128, 0, 128}},
+    // Vertex fog by the eye's depth.
+    {"vertex fog, linear", FogVertices::kTransformed, nullptr, true, 0, 3, 0, 1, 1, {128, 0, 128}},
+    {"vertex fog, exp, into a pixel shader", FogVertices::kTransformed, kFogPixelShader, true, 0, 1, 0, 1, 2, {94, 0, 161}},
 };
 
 // vs_2_0 static flow control, drawn as kVertexShaderCases are (the same

@@ -357,17 +357,24 @@ TEST_F(GlShaderTest, PixelShaderSamplersPastTheTextureStages) {
     ExpectPixel(p.x, 32, {p.want.r, p.want.g, p.want.b, -1}, 2, "samplers 9 and 15");
 }
 
-// Fog after the shaders: oFog, or the pixel's depth in the table mode
-// (shader_cases.h).
+// Fog after the shaders and the fixed-function stages: oFog, the vertex
+// fog, or the pixel's depth in the table mode (shader_cases.h).
 TEST_F(GlShaderTest, FogAfterTheShaders) {
+  using gfx::test::FogVertices;
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
   const ClipVertex clip[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
   const std::uint32_t red = gfx::test::kFogDiffuse;
   const ColorVertexRhw screen[4] = {{0, kSize, 0.5f, 1, red}, {0, 0, 0.5f, 1, red}, {kSize, kSize, 0.5f, 1, red}, {kSize, 0, 0.5f, 1, red}};
+  struct ColourClipVertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  const ColourClipVertex coloured[4] = {{-1, -1, 0.5f, red}, {-1, 1, 0.5f, red}, {1, -1, 0.5f, red}, {1, 1, 0.5f, red}};
   auto clip_vb = Buffer(clip, 4);
   auto screen_vb = Buffer(screen, 4);
+  auto coloured_vb = Buffer(coloured, 4);
   Ref<VertexShader> vs;
   ASSERT_EQ(device->CreateVertexShader(gfx::test::kFogVertexShader, &vs), core::kOk);
   device->SetVertexShaderConstantF(0, gfx::test::kFogVertexConstants, 2);
@@ -381,18 +388,26 @@ TEST_F(GlShaderTest, FogAfterTheShaders) {
     }
     State(RenderState::FogEnable, c.enabled ? kTrue : kFalse);
     State(RenderState::FogTableMode, c.table_mode);
+    State(RenderState::FogVertexMode, c.vertex_mode);
     State(RenderState::FogStart, std::bit_cast<std::uint32_t>(c.start));
     State(RenderState::FogEnd, std::bit_cast<std::uint32_t>(c.end));
     State(RenderState::FogDensity, std::bit_cast<std::uint32_t>(c.density));
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
     device->SetPixelShader(ps.Get());
-    if (c.vertex_shader) {
-      device->SetVertexShader(vs.Get());
-      device->SetVertexDeclaration(decl.Get());
-      device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ClipVertex));
-    } else {
-      device->SetFVF(kColorFvf);
-      device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+    switch (c.vertices) {
+      case FogVertices::kShader:
+        device->SetVertexShader(vs.Get());
+        device->SetVertexDeclaration(decl.Get());
+        device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ClipVertex));
+        break;
+      case FogVertices::kPretransformed:
+        device->SetFVF(kColorFvf);
+        device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+        break;
+      case FogVertices::kTransformed:
+        device->SetFVF(Fvf::XYZ | Fvf::Diffuse);
+        device->SetStreamSource(0, coloured_vb.Get(), 0, sizeof(ColourClipVertex));
+        break;
     }
     ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << c.what;
     device->SetVertexShader(nullptr);
