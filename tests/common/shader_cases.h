@@ -246,7 +246,8 @@ inline constexpr ShaderCase kFlowVertexShaderCases[] = {
 
 // Shader model 3 pairs, drawn as kVertexShaderCases are (clip-space float3
 // positions, the same vertex constants) with pixel constant c100 set to
-// kModel3PixelConstant; the pixel in the middle is `want`.
+// kModel3PixelConstant and the pixel shader's int and bool constants to
+// kFlowInts and kFlowBools; the pixel in the middle is `want`.
 constexpr float kModel3PixelConstant[4] = {0.25f, 0.5f, 0.75f, 1.0f};
 struct Model3Case {
   const char* vertex_shader;
@@ -266,6 +267,14 @@ inline constexpr Model3Case kModel3Cases[] = {
      {128, 191, 0}},
     // ps_3_0 has 224 constants.
     {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n", "ps_3_0\nmov oC0, c100\n", {64, 128, 191}},
+    // Static flow control in the pixel shader: b0 is true, b1 false, i0 counts three.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n",
+     "ps_3_0\ndef c0, 1, 0, 0, 1\nif b0\nif b1\nmov r0, c0\nelse\nmov r0, c100\nendif\nelse\nmov r0, c0\nendif\n"
+     "mov oC0, r0\n",
+     {64, 128, 191}},
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n",
+     "ps_3_0\ndef c0, 0.25, 0.25, 0.25, 0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nrep i0\nadd r0, r0, c0\nendrep\nmov oC0, r0\n",
+     {191, 191, 191}},
 };
 
 // The lit_test.fxd effect (technique "Lit"): a strip of clip-space

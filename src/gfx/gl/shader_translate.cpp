@@ -66,13 +66,17 @@ struct Instruction {
 // for opcodes this translator does not know.
 bool Shape(std::uint32_t op, bool pixel, int major, int minor, int* dst, int* src) {
   *dst = 1;
-  // vs_2_0's static flow control: branches on bool constants, loops counted
-  // by int constants, subroutines.
-  const bool flow = !pixel && major >= 2;
+  // Static flow control: branches on bool constants, loops counted by int
+  // constants (vs_2_0 and up, ps_3_0), subroutines (vertex shaders).
+  const bool flow = major >= 2 && (!pixel || major == 3);
+  const bool subroutines = !pixel && major >= 2;
   switch (op) {
-    case kRet: case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
-    case kCall: case kLabelDef: case kRep: case kIf: *dst = 0; *src = 1; return flow;
-    case kCallNZ: case kLoop: *dst = 0; *src = 2; return flow;
+    case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
+    case kRep: case kIf: *dst = 0; *src = 1; return flow;
+    case kLoop: *dst = 0; *src = 2; return flow;
+    case kRet: *dst = 0; *src = 0; return subroutines;
+    case kCall: case kLabelDef: *dst = 0; *src = 1; return subroutines;
+    case kCallNZ: *dst = 0; *src = 2; return subroutines;
     case kNop: *dst = 0; *src = 0; return true;
     case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP:
       *src = 1;
@@ -334,7 +338,8 @@ class Translator {
     if (o.type != kConstBool || o.index >= kBoolConstants) Fail("branch on something else than a bool constant");
     uses_bools_ = true;
     auto def = bool_defs_.find(o.index);
-    std::string v = def != bool_defs_.end() ? (def->second ? "true" : "false") : "(vb[" + Index(o.index) + "] != 0)";
+    const std::string uniform = pixel_ ? "pb[" : "vb[";
+    std::string v = def != bool_defs_.end() ? (def->second ? "true" : "false") : "(" + uniform + Index(o.index) + "] != 0)";
     return o.modifier == 13 ? "!" + v : v;
   }
 
@@ -343,7 +348,7 @@ class Translator {
     if (o.type != kConstInt || o.index >= kIntConstants) Fail("loop counted by something else than an int constant");
     uses_ints_ = true;
     auto def = int_defs_.find(o.index);
-    if (def == int_defs_.end()) return "vi[" + Index(o.index) + "]";
+    if (def == int_defs_.end()) return (pixel_ ? "pi[" : "vi[") + Index(o.index) + "]";
     const auto& v = def->second;
     return "ivec4(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
            std::to_string(v[3]) + ")";
@@ -999,6 +1004,8 @@ class Translator {
     }
     if (bump_) s += "uniform vec4 u_bump_matrix[8];\nuniform vec2 u_bump_luminance[8];\n";
     s += "uniform int u_alpha_func;\nuniform float u_alpha_ref;\nout vec4 o_color;\n";
+    if (uses_ints_) s += "uniform ivec4 pi[" + Index(kIntConstants) + "];\n";
+    if (uses_bools_) s += "uniform int pb[" + Index(kBoolConstants) + "];\n";
     s += kFogFragmentGlsl;
     s += Helpers();
     s += "void main() {\n";
@@ -1007,7 +1014,7 @@ class Translator {
     s += Temps();
     if (major_ == 1 && minor_ < 4)
       for (std::uint32_t i = 0; i < TextureLimit(); ++i) s += "  vec4 t" + Index(i) + " = vec4(0.0);\n";
-    s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n";
+    s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n  int aL = 0;\n";
     s += body;
     s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
     // Shader model 3 pixel shaders do their own fog.

@@ -3,7 +3,7 @@
 // ps_2_0, ps_3_0) as GLSL 3.30 for the OpenGL device. Plain C++ without
 // OpenGL calls. Shader model 3 goes as far as the earlier models do: its
 // dynamic flow control, predicates, texture reads with levels or
-// gradients, vPos and vFace, and flow control in pixel shaders are
+// gradients, vPos and vFace, and subroutines in pixel shaders are
 // refused.
 //
 // Bytecode may come from scene documents (inside compiled effects): every
@@ -19,7 +19,8 @@
 //   links with a generated one on the other side (the colours smooth or
 //   flat, see ShaderText);
 // - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel;
-//   pc[224] for ps_3_0), vi[16] and vb[16] for vs_2_0's flow control;
+//   pc[224] for ps_3_0), vi[16] / vb[16] (pi / pb in pixel shaders) for
+//   the int and bool constants of flow control;
 //   `def` values are written into the code and take the place of the
 //   registers they define;
 // - samplers are the uniforms s0 to s15 (unit n for sampler n);

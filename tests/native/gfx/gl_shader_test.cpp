@@ -419,6 +419,8 @@ TEST_F(GlShaderTest, FogAfterTheShaders) {
 TEST_F(GlShaderTest, ShaderModel3Pairs) {
   device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
   ASSERT_EQ(device->SetPixelShaderConstantF(100, gfx::test::kModel3PixelConstant, 1), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantI(0, gfx::test::kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantB(0, gfx::test::kFlowBools, 2), core::kOk);
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
@@ -456,7 +458,8 @@ TEST(ShaderTranslateTest, RefusesFlowControlItCannotTranslate) {
       {"recursion", "vs_2_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l0\nret\n"},
       {"five nested loops", "vs_2_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n"},
       {"flow control in vs_1_1", "vs_1_1\nrep i0\nendrep\nmov oPos, c0\n"},
-      {"flow control in ps_3_0", "ps_3_0\nrep i0\nmov oC0, c0\nendrep\n"},
+      {"flow control in ps_2_0", "ps_2_0\nrep i0\nmov oC0, c0\nendrep\n"},
+      {"a subroutine in ps_3_0", "ps_3_0\nmov oC0, c0\ncall l0\nret\nlabel l0\nmov oC0, c1\nret\n"},
       {"an output of a usage the device has no place for", "vs_3_0\ndcl_normal o1\nmov o1, c0\n"},
       {"vPos", "ps_3_0\ndcl vPos.xy\nmov oC0, vPos.xyxy\n"},
       {"texldl", "ps_3_0\ndcl_texcoord v0\ndcl_2d s0\ntexldl r0, v0, s0\nmov oC0, r0\n"},

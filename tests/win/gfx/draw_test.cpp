@@ -398,6 +398,8 @@ TEST_F(DrawTest, VertexShaderStaticFlowControl) {
 TEST_F(DrawTest, ShaderModel3Pairs) {
   device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
   ASSERT_EQ(device->SetPixelShaderConstantF(100, kModel3PixelConstant, 1), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantI(0, kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantB(0, kFlowBools, 2), core::kOk);
   struct ClipVertex {
     float x, y, z;
   };
