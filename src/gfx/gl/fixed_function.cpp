@@ -228,7 +228,7 @@ std::string FragmentShader(const FixedFunctionKey& k) {
       "uniform vec4 u_bump_matrix[8];\n"     // m00, m01, m10, m11
       "uniform vec2 u_bump_luminance[8];\n"  // scale, offset
       "out vec4 o_color;\n";
-  s += kFogFragmentGlsl;
+  if (k.fog) s += kFogFragmentGlsl;
   s +=
       "void main() {\n"
       "  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 tex = vec4(0.0);\n"
@@ -273,7 +273,7 @@ std::string FragmentShader(const FixedFunctionKey& k) {
     s += "  }\n";
   }
   if (k.specular_enable) s += "  cur.rgb = clamp(cur.rgb + v_specular.rgb, 0.0, 1.0);\n";
-  s += "  cur.rgb = Fog(cur.rgb);\n";
+  if (k.fog) s += "  cur.rgb = Fog(cur.rgb);\n";
   if (k.alpha_func) {
     const char* cmp = CompareText(k.alpha_func);
     if (!cmp) s += "  discard;\n";

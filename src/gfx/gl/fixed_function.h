@@ -42,6 +42,7 @@ struct FixedFunctionKey {
   std::uint8_t light_types[kMaxLights] = {};  // enabled lights in order (LightType); 0 ends the list
   std::uint8_t alpha_func = 0;                // a Compare value; 0 = no alpha test
   std::uint8_t flat_shading = 0;
+  std::uint8_t fog = 0;  // fog is on: the pixel side applies it (its mode is a uniform)
   std::uint8_t point_sprite = 0;
   std::uint8_t stage_count = 0;
   // With a pixel shader: the coordinate sets it reads (bit n: v_texn, made

@@ -367,32 +367,36 @@ Program Link(const ShaderSources& sources, GLuint vertex = 0, GLuint fragment = 
 
 // --- shaders ------------------------------------------------------------------
 
-// A translated shader, compiled with smooth colours when made and with flat
-// ones when first drawn so. Programs are cached by the shader's serial
-// number, never reused for another shader.
+// A translated shader, compiled with smooth colours and no fog when made,
+// and in the other forms (flat colours, fog) when first drawn so. Programs
+// are cached by the shader's serial number, never reused for another
+// shader.
 template <typename Interface>
 class GlShader : public RefCounted<Interface> {
  public:
   GlShader(Context context, TranslatedShader translated, GLuint id, std::uint64_t serial)
-      : context_(std::move(context)), translated_(std::move(translated)), smooth_(id), serial_(serial) {}
+      : context_(std::move(context)), translated_(std::move(translated)), serial_(serial) {
+    forms_[0] = id;
+  }
   ~GlShader() override {
-    glDeleteShader(smooth_);
-    if (flat_) glDeleteShader(flat_);
+    for (GLuint id : forms_)
+      if (id) glDeleteShader(id);
   }
   const TranslatedShader& translated() const { return translated_; }
-  // The compiled shader; 0 when the flat form does not compile.
-  GLuint id(bool flat_colours) {
-    if (!flat_colours) return smooth_;
-    if (!flat_) flat_ = Compile(translated_.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, ShaderText(translated_, true));
-    return flat_;
+  // The compiled shader in a form; 0 when that form does not compile.
+  GLuint id(bool flat_colours, bool fog) {
+    fog = fog && translated_.pixel;  // vertex shaders always give v_fog
+    GLuint& id = forms_[(flat_colours ? 1 : 0) + (fog ? 2 : 0)];
+    if (!id)
+      id = Compile(translated_.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, ShaderText(translated_, flat_colours, fog));
+    return id;
   }
   std::uint64_t serial() const { return serial_; }
 
  private:
   Context context_;
   TranslatedShader translated_;
-  GLuint smooth_;
-  GLuint flat_ = 0;
+  GLuint forms_[4] = {};  // smooth, flat, smooth with fog, flat with fog
   std::uint64_t serial_;
 };
 using GlVertexShader = GlShader<VertexShader>;
@@ -934,6 +938,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       k.alpha_func = f >= 1 && f <= 8 && f != static_cast<std::uint32_t>(Compare::Always) ? static_cast<std::uint8_t>(f) : 0;
     }
     k.flat_shading = Rs(RenderState::ShadeMode) == static_cast<std::uint32_t>(Shade::Flat);
+    k.fog = Rs(RenderState::FogEnable) != 0;
     k.point_sprite = Rs(RenderState::PointSpriteEnable) != 0;
     int count = 0;
     for (; count < kMaxStages; ++count) {
@@ -978,6 +983,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     if (vertex_shader_ || pixel_shader_) {
       // A translated side by its serial number, a generated side by its key.
       shader_key = key.flat_shading ? "flat shaders " : "shaders ";
+      if (key.fog) shader_key += "fog ";
       shader_key += vertex_shader_ ? "v" + std::to_string(vertex_shader_->serial()) : std::string(key.Bytes());
       shader_key += pixel_shader_ ? " p" + std::to_string(pixel_shader_->serial()) : " " + std::string(key.Bytes());
     }
@@ -985,8 +991,9 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     if (last_program_ && last_key_ == bytes) return last_program_;
     auto it = programs_.find(std::string(bytes));
     if (it == programs_.end()) {
-      const bool flat = key.flat_shading != 0;
-      const GLuint vs = vertex_shader_ ? vertex_shader_->id(flat) : 0, fs = pixel_shader_ ? pixel_shader_->id(flat) : 0;
+      const bool flat = key.flat_shading != 0, fog = key.fog != 0;
+      const GLuint vs = vertex_shader_ ? vertex_shader_->id(flat, fog) : 0;
+      const GLuint fs = pixel_shader_ ? pixel_shader_->id(flat, fog) : 0;
       it = programs_.emplace(std::string(bytes), (vertex_shader_ && !vs) || (pixel_shader_ && !fs)
                                                      ? Program{}
                                                      : Link(GenerateFixedFunction(key), vs, fs))

@@ -125,6 +125,8 @@ const char kComponents[] = "xyzw";
 
 constexpr std::string_view kSmoothColours = "#define COLOR_INTERPOLATION smooth\n";
 constexpr std::string_view kFlatColours = "#define COLOR_INTERPOLATION flat\n";
+constexpr std::string_view kNoFog = "#define FOG 0\n";
+constexpr std::string_view kWithFog = "#define FOG 1\n";
 
 std::string MaskText(std::uint32_t mask) {
   std::string s;
@@ -927,9 +929,11 @@ class Translator {
     return s;
   }
 
-  // The version, and the colours' interpolation as a name that ShaderText
-  // can change.
-  static std::string Preamble() { return std::string("#version 330 core\n").append(kSmoothColours); }
+  // The version, the colours' interpolation and whether fog is applied, as
+  // names that ShaderText can change.
+  static std::string Preamble() {
+    return std::string("#version 330 core\n").append(kSmoothColours).append(kNoFog);
+  }
 
   std::string VertexShader(const std::string& body) {
     std::string s = Preamble();
@@ -1006,7 +1010,9 @@ class Translator {
     s += "uniform int u_alpha_func;\nuniform float u_alpha_ref;\nout vec4 o_color;\n";
     if (uses_ints_) s += "uniform ivec4 pi[" + Index(kIntConstants) + "];\n";
     if (uses_bools_) s += "uniform int pb[" + Index(kBoolConstants) + "];\n";
+    s += "#if FOG\n";
     s += kFogFragmentGlsl;
+    s += "#endif\n";
     s += Helpers();
     s += "void main() {\n";
     // ps_1_x's result is r0, written or not.
@@ -1018,7 +1024,7 @@ class Translator {
     s += body;
     s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
     // Shader model 3 pixel shaders do their own fog.
-    if (major_ < 3) s += "  result.rgb = Fog(result.rgb);\n";
+    if (major_ < 3) s += "#if FOG\n  result.rgb = Fog(result.rgb);\n#endif\n";
     // The alpha test on the eight-bit alpha, as the fixed-function stages do.
     s += "  float alpha = floor(result.a * 255.0 + 0.5);\n"
          "  bool keep = true;\n"
@@ -1098,11 +1104,14 @@ const char kFogFragmentGlsl[] =
     "  return mix(u_fog_color, c, clamp(f, 0.0, 1.0));\n"
     "}\n";
 
-std::string ShaderText(const TranslatedShader& shader, bool flat_colours) {
-  if (!flat_colours) return shader.glsl;
+std::string ShaderText(const TranslatedShader& shader, bool flat_colours, bool fog) {
   std::string text = shader.glsl;
-  const std::size_t at = text.find(kSmoothColours);
-  if (at != std::string::npos) text.replace(at, kSmoothColours.size(), kFlatColours);
+  auto change = [&text](std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+  };
+  if (flat_colours) change(kSmoothColours, kFlatColours);
+  if (fog) change(kNoFog, kWithFog);
   return text;
 }
 

@@ -17,7 +17,8 @@
 // - vertex outputs and pixel inputs are v_diffuse, v_specular and v_tex0 to
 //   v_tex7, as the fixed-function shaders name them, so a translated shader
 //   links with a generated one on the other side (the colours smooth or
-//   flat, see ShaderText);
+//   flat, see ShaderText) and v_fog, which pixel shaders read only when
+//   they apply fog (ShaderText);
 // - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel;
 //   pc[224] for ps_3_0), vi[16] / vb[16] (pi / pb in pixel shaders) for
 //   the int and bool constants of flow control;
@@ -61,9 +62,10 @@ struct TranslatedShader {
 bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* out, std::string* why = nullptr);
 
 // The GLSL of a translated shader with the diffuse and specular colours
-// interpolated smoothly (as `glsl` has them) or flat: the first vertex of a
-// primitive colours all of it, as flat shading does.
-std::string ShaderText(const TranslatedShader& shader, bool flat_colours);
+// interpolated smoothly (as `glsl` has them) or flat (the first vertex of a
+// primitive colours all of it, as flat shading does), and for pixel shaders
+// with or without fog (`glsl` has none: the fog code costs every pixel).
+std::string ShaderText(const TranslatedShader& shader, bool flat_colours, bool fog);
 
 // Fog, as the pixel side of every program applies it to its colour: the
 // fog colour mixed in by a factor from 1 (clear) to 0 (all fog), which is
