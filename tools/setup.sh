@@ -13,7 +13,7 @@ packages=(
   # zlib inflates compressed .x meshes (native devices, and the Wine tests that compare them)
   zlib1g-dev libz-mingw-w64-dev
   # the native player: OpenGL through EGL (Mesa's llvmpipe without a GPU)
-  libegl-dev libgl-dev libegl-mesa0 libx11-dev libgstreamer1.0-dev gstreamer1.0-alsa
+  libegl-dev libgl-dev libegl-mesa0 libx11-dev libxrandr-dev libgstreamer1.0-dev gstreamer1.0-alsa
   clang libclang-rt-14-dev
   # running under Wine without a display
   wine wine64 libwine fonts-wine xvfb xauth libgl1-mesa-dri libglx-mesa0
@@ -21,6 +21,8 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   # end-to-end tests: screenshots, input, scripts
   x11-apps imagemagick xdotool python3 procps
+  # monitors of a test display (xrandr --setmonitor)
+  x11-xserver-utils
 )
 
 missing=()

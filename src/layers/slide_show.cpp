@@ -210,6 +210,7 @@ void DS_SlideShow_Light::Move(float time) {
     startTime = time - static_cast<float>(currentSlide->fadeIn.value);
     ShowCurrentSlide();
     layers::FillColourQuad(fadeQuad, 0x00000000u, layers::FullScreenSpec());
+    SetFadeDarkness(0);
   } else if (slides.size() >= 2) {
     const auto total = [](const DS_SlideContainer& s) {
       return static_cast<float>(s.fadeIn.value) + static_cast<float>(s.hold.value) +
@@ -235,9 +236,19 @@ void DS_SlideShow_Light::Move(float time) {
     // the range.
     if (!(darkness >= 0)) darkness = 0;
     if (darkness > 1) darkness = 1;
-    layers::SetQuadAlphas(fadeQuad, darkness, darkness, darkness, darkness);
+    SetFadeDarkness(darkness);
   }
   currentSlide->MoveSlide(time);
+}
+
+void DS_SlideShow_Light::SetFadeDarkness(float darkness) {
+  layers::SetQuadAlphas(fadeQuad, darkness, darkness, darkness, darkness);
+  // Black at alpha 0 leaves every pixel as it is under each blend the
+  // layers use (the source factor is always the source alpha), yet blending
+  // it costs as much as drawing the picture. The quad then has nothing to
+  // draw; the layer still sets the states it leaves behind, and every draw
+  // sets its own vertex format and stream.
+  fadeQuad.primitiveCount = static_cast<int>(darkness * 255.0f) == 0 ? 0 : 2;
 }
 
 void DS_SlideShow_Light::Draw() {

@@ -123,10 +123,13 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   DS_SlideContainer* currentSlide = nullptr;
   float startTime = 0;
   int nextIndex = 1;
-  // Black over the whole back buffer; its alpha is the darkness of the fade.
+  // Black over the whole back buffer; its alpha is the darkness of the
+  // fade. Drawn only while that alpha is above 0.
   DS_SimpleMesh<DX_V::RhwC> fadeQuad;
 
  private:
+  // The fade quad's alpha from the darkness (0..1).
+  void SetFadeDarkness(float darkness);
   // The index of the first slide that was read, from index on and round
   // to the start; -1 when there is none.
   int SlideAtOrAfter(int index) const;

@@ -6,8 +6,9 @@
 // image) that carries one as resource "DDS" 107; resource libraries are
 // looked for beside it.
 //   --window            a window of its own (the default)
-//   --root              the root window of the screen
-//   --window-id ID      an existing window (decimal or 0x hexadecimal)
+//   --root              the root window of the screen, a scene per monitor
+//   --window-id ID      an existing window (decimal or 0x hexadecimal); a
+//                       window over several monitors plays a scene on each
 //   --headless          no window at all (benchmarks)
 //   --size WxH          the picture's size when headless (1920x1080) or of
 //                       the player's own window (1280x720)

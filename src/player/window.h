@@ -4,6 +4,14 @@
 // another program hands over by id (the way X screensaver daemons run their
 // savers; the daemon ends the player). Frames are paced at the chosen
 // frame rate and shown scaled to the window's current size.
+//
+// The root window, and a window handed over that spans several RandR
+// monitors, play one scene per monitor as the saver does on its screens:
+// each with its own copy of the document, a device of the monitor's size on
+// an OpenGL context of its own, drawn into the monitor's part of the window
+// (monitor_layout.h). Only the primary monitor's play list is heard. The
+// layout is taken once, at the start; later changes of the monitors are
+// not followed, except that the parts scale with the window's size.
 
 #include <iosfwd>
 

@@ -115,6 +115,7 @@ std::shared_ptr<EglContext> EglContext::CreateForX11Window(void* x_display, unsi
     Fail(error, "EGL offers no window pixel format for OpenGL");
     return nullptr;
   }
+  c->config_ = config;
   c->window_surface_ = eglCreateWindowSurface(display, config, static_cast<EGLNativeWindowType>(window), nullptr);
   if (!c->window_surface_) {
     Fail(error, "EGL cannot draw into the window");
@@ -123,6 +124,26 @@ std::shared_ptr<EglContext> EglContext::CreateForX11Window(void* x_display, unsi
   c->context_ = CreateGlContext(display, config);
   if (!c->context_ || !eglMakeCurrent(display, c->window_surface_, c->window_surface_, c->context_)) {
     Fail(error, "EGL made no OpenGL 3.3 core context for the window");
+    return nullptr;
+  }
+  if (!c->Finish(error)) return nullptr;
+  return c;
+}
+
+std::shared_ptr<EglContext> EglContext::CreateForSameWindow(const std::shared_ptr<EglContext>& window_context,
+                                                            std::string* error) {
+  if (!window_context || !window_context->window_surface_) {
+    if (error) *error = "no OpenGL context: there is no window to draw into";
+    return nullptr;
+  }
+  std::shared_ptr<EglContext> c(new EglContext);
+  c->display_ = window_context->display_;
+  c->config_ = window_context->config_;
+  c->window_surface_ = window_context->window_surface_;
+  c->surface_owner_ = window_context->surface_owner_ ? window_context->surface_owner_ : window_context;
+  c->context_ = CreateGlContext(c->display_, c->config_);
+  if (!c->context_ || !c->MakeCurrent()) {
+    Fail(error, "EGL made no second OpenGL 3.3 core context for the window");
     return nullptr;
   }
   if (!c->Finish(error)) return nullptr;
@@ -138,9 +159,12 @@ bool EglContext::Finish(std::string* error) {
 
 EglContext::~EglContext() {
   if (!display_) return;
-  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (fence_) eglDestroySync(display_, fence_);
+  // Another context of the same window may be the current one; it stays so.
+  if (!context_ || eglGetCurrentContext() == context_)
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (context_) eglDestroyContext(display_, context_);
-  if (window_surface_) eglDestroySurface(display_, window_surface_);
+  if (window_surface_ && !surface_owner_) eglDestroySurface(display_, window_surface_);
   if (pbuffer_) eglDestroySurface(display_, pbuffer_);
   // The display stays initialised: other contexts of the process may share it.
 }
@@ -154,6 +178,24 @@ bool EglContext::SwapBuffers() { return window_surface_ ? eglSwapBuffers(display
 
 void EglContext::SetSwapInterval(int interval) {
   if (window_surface_) eglSwapInterval(display_, interval);
+}
+
+void EglContext::Flush() {
+  WaitUntilDrawn();  // a mark nobody waited for
+  fence_ = eglCreateSync(display_, EGL_SYNC_FENCE, nullptr);
+  if (fence_ == EGL_NO_SYNC) {
+    fence_ = nullptr;
+    glFinish();
+    return;
+  }
+  glFlush();
+}
+
+void EglContext::WaitUntilDrawn() {
+  if (!fence_) return;
+  eglClientWaitSync(display_, fence_, 0, EGL_FOREVER);
+  eglDestroySync(display_, fence_);
+  fence_ = nullptr;
 }
 
 }  // namespace gfx::gl

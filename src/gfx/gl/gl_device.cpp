@@ -1191,7 +1191,7 @@ bool ReadSurfacePixels(Surface* surface, std::vector<std::uint32_t>* argb, std::
   return glGetError() == GL_NO_ERROR;
 }
 
-bool PresentBackBuffer(Device* device, int window_width, int window_height) {
+bool BlitBackBuffer(Device* device, const WindowRect& part, int window_height) {
   auto* d = dynamic_cast<GlDevice*>(device);
   if (!d || !d->context()->HasWindow()) return false;
   GlSurface* back = AsGl(d->BackBuffer());
@@ -1200,13 +1200,22 @@ bool PresentBackBuffer(Device* device, int window_width, int window_height) {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glDisable(GL_SCISSOR_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  // The back buffer's first row is the top of the picture, the window's the bottom.
-  glBlitFramebuffer(0, 0, back->desc().width, back->desc().height, 0, window_height, window_width, 0,
-                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  const bool ok = d->context()->SwapBuffers();
+  // The back buffer's first row is the top of the picture, the window's the
+  // bottom; the part's top edge lies window_height - y up from there.
+  const int top = window_height - part.y;
+  glBlitFramebuffer(0, 0, back->desc().width, back->desc().height, part.x, top, part.x + part.width,
+                    top - part.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   // The next draw or clear binds the device's framebuffer again.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  return ok;
+  return true;
+}
+
+void ClearWindow() {
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
 }
 
 }  // namespace gfx::gl

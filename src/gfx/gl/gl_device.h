@@ -8,7 +8,7 @@
 // out as GLSL (fixed_function.h).
 //
 // The device draws into a back buffer of its own (X8R8G8B8 with a D24S8
-// depth-stencil surface); Present shows it in the context's window.
+// depth-stencil surface); BlitBackBuffer shows it in the context's window.
 // Device loss does not happen: the lost/reset notifications of effects are
 // no-ops.
 //
@@ -42,8 +42,20 @@ Ref<Device> CreateGlDevice(std::shared_ptr<EglContext> context, std::uint32_t wi
 bool ReadSurfacePixels(Surface* surface, std::vector<std::uint32_t>* argb, std::uint32_t* width,
                        std::uint32_t* height);
 
-// Shows the back buffer in the window of the device's context, scaled to
-// the window's size, and swaps.
-bool PresentBackBuffer(Device* device, int window_width, int window_height);
+// A rectangle of a window in pixels from its top-left corner.
+struct WindowRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Draws the back buffer scaled into `part` of the window of the device's
+// context (a window window_height pixels high) without showing it: devices
+// whose contexts draw into the same window each draw their part, then one
+// swap of the context shows them all (a device alone draws the whole
+// window). The device's context is the current one.
+bool BlitBackBuffer(Device* device, const WindowRect& part, int window_height);
+
+// Clears the back buffer of the current context's window to black, for the
+// parts of the window that no device draws into.
+void ClearWindow();
 
 }  // namespace gfx::gl

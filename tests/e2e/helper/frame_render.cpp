@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/windowed_d3d9.h"
 #include "gfx/d3d9/d3d9_device.h"
 #include "player/scene_player.h"
 
@@ -139,20 +140,8 @@ int main(int argc, char** argv) {
                               wc.hInstance, nullptr);
   IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
   if (!window || !d3d) return 3;
-  D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = width;
-  pp.BackBufferHeight = height;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = window;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
   IDirect3DDevice9* native = nullptr;
-  if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window,
-                               D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp, &native)))
+  if (FAILED(gfx::test::CreateWindowedDevice(d3d, window, width, height, &native)))
     return 3;
 
   int code = 0;

@@ -237,7 +237,8 @@ TEST_F(SlotFixture, AFrameMovesAndDrawsInsideOneScene) {
   ASSERT_NE(begin, log.end());
   EXPECT_EQ(log.back(), "EndScene()");
   EXPECT_EQ(CountLines({log.begin(), begin}, "Draw"), 0u);
-  EXPECT_GE(CountLines({begin, log.end()}, "DrawPrimitive"), 1u);
+  // The slide has no picture: its layer clears to black.
+  EXPECT_EQ(CountLines({begin, log.end()}, "Clear"), 1u);
   EXPECT_EQ(slot.slide_show->currentSlide, slot.slide_show->slides[0].get());
 
   // A scene that cannot begin draws nothing, and it is still ended.

@@ -503,24 +503,46 @@ TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutOfARunningShow) {
   }
 }
 
-TEST_F(LayerTest, FadeQuadCoversTheBackBufferOverEverything) {
+TEST_F(LayerTest, FadeQuadCoversTheBackBufferOverEverythingAndIsDrawnOnlyWhileDark) {
   DS_SlideShow_Light show;
   show.slides.push_back(Slide(1, 10, 1));
-  show.slides.back()->layer = Layer(1024, 768);
+  show.slides.push_back(Slide(1, 10, 1));
+  for (auto& slide : show.slides) slide->layer = Layer(1024, 768);
+  const auto draws = [&] {
+    device_->ClearLog();
+    show.Draw();
+    return std::count_if(device_->Log().begin(), device_->Log().end(),
+                         [](const std::string& call) { return call.rfind("Draw", 0) == 0; });
+  };
+  const auto states_left = [&] {
+    EXPECT_EQ(device_->RenderStateValue(gfx::RenderState::AlphaBlendEnable), gfx::kTrue);
+    EXPECT_EQ(device_->StageStateValue(0, gfx::TextureStageState::AlphaArg1), gfx::TextureArg::Texture);
+  };
+
+  // Fully visible: the transparent quad would change no pixel and is not
+  // drawn, but the layer leaves the same states as when it is.
   show.Move(0);
-  device_->ClearLog();
-  show.Draw();
-  // The fade quad is the last thing drawn, blended.
+  const auto clear_draws = draws();
+  states_left();
+
+  // Fading out: the quad is the last thing drawn, blended.
+  show.Move(10.5f);
+  EXPECT_EQ(draws(), clear_draws + 1);
   ASSERT_GE(device_->Log().size(), 3u);
   EXPECT_EQ(device_->Log()[device_->Log().size() - 3], "DrawPrimitive(TriangleStrip, 0, 2)");
-  EXPECT_EQ(device_->RenderStateValue(gfx::RenderState::AlphaBlendEnable), gfx::kTrue);
-  EXPECT_EQ(device_->StageStateValue(0, gfx::TextureStageState::AlphaArg1), gfx::TextureArg::Texture);
+  states_left();
   DX_V::RhwC* v = show.fadeQuad.Lock();
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v[2].x, 1920.0f);
   EXPECT_EQ(v[2].y, 1080.0f);
-  EXPECT_EQ(v[0].color, 0x00000000u);
+  EXPECT_EQ(v[0].color, 0x7F000000u);
   show.fadeQuad.Unlock();
+
+  // The next slide faded in: no longer drawn.
+  show.Move(11.5f);
+  show.Move(12.5f);
+  EXPECT_EQ(show.currentSlide, show.slides[1].get());
+  EXPECT_EQ(draws(), clear_draws);
 }
 
 }  // namespace

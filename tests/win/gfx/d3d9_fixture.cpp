@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../../common/windowed_d3d9.h"
 #include "core/math.h"
 
 namespace gfx::test {
@@ -27,19 +28,7 @@ void D3D9Test::SetUp() {
   ASSERT_NE(create, nullptr);
   d3d_ = create(D3D_SDK_VERSION);
   ASSERT_NE(d3d_, nullptr);
-  D3DPRESENT_PARAMETERS pp = {};
-  pp.BackBufferWidth = back_buffer_width;
-  pp.BackBufferHeight = back_buffer_height;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.BackBufferCount = 1;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.hDeviceWindow = window_;
-  pp.Windowed = TRUE;
-  pp.EnableAutoDepthStencil = TRUE;
-  pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-  pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-  HRESULT hr = d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window_,
-                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_FPU_PRESERVE, &pp, &native);
+  HRESULT hr = CreateWindowedDevice(d3d_, window_, back_buffer_width, back_buffer_height, &native);
   ASSERT_EQ(hr, D3D_OK) << "CreateDevice";
   device = d3d9::WrapDevice(native);
   ASSERT_TRUE(device);
