@@ -121,6 +121,12 @@ class Device : public Object {
   // count = number of 4-float registers; values holds 4 * count floats.
   virtual HResult SetVertexShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) = 0;
   virtual HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) = 0;
+  // Integer constants (loop counts): count = number of 4-int registers.
+  virtual HResult SetVertexShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) = 0;
+  virtual HResult SetPixelShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) = 0;
+  // Boolean constants (branches): one int per register, zero for false.
+  virtual HResult SetVertexShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) = 0;
+  virtual HResult SetPixelShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) = 0;
 
   // --- textures, surfaces, render targets
   virtual HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,

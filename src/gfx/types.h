@@ -35,10 +35,17 @@ enum class RenderState : std::uint32_t {
   AlphaBlendEnable = 27,
   FogEnable = 28,
   SpecularEnable = 29,
+  FogColor = 34,    // ARGB; the alpha does not count
+  FogTableMode = 35,  // a FogMode: fog by the pixel's depth
+  FogStart = 36,    // float bits
+  FogEnd = 37,      // float bits
+  FogDensity = 38,  // float bits
+  RangeFogEnable = 48,
   StencilEnable = 52,
   TextureFactor = 60,
   Lighting = 137,
   Ambient = 139,
+  FogVertexMode = 140,  // a FogMode: fog by the vertex's distance (fixed-function vertices)
   ColorVertex = 141,
   NormalizeNormals = 143,
   PointSize = 154,
@@ -81,6 +88,8 @@ enum class Compare : std::uint32_t {
 };
 
 enum class Shade : std::uint32_t { Flat = 1, Gouraud = 2 };
+
+enum class FogMode : std::uint32_t { None = 0, Exp = 1, Exp2 = 2, Linear = 3 };
 
 enum class TextureStageState : std::uint32_t {
   ColorOp = 1,

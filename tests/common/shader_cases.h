@@ -36,7 +36,7 @@ constexpr const char* kFlamePixelShader =
 
 struct ShaderCase {
   const char* code;
-  struct {
+  struct Want {
     int r, g, b;
   } want;
 };
@@ -107,6 +107,133 @@ inline constexpr ShaderCase kVertexShaderCases[] = {
     {"vs_2_0\ndcl_position v0\nmov oPos, v0\ndp4 oD0, c0, c1\n", {255, 255, 255}},
     {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.x\nmov oD0, c[a0.x + 8]\n", {191, 128, 64}},  // c[2 + 8] = c10
     {"vs_2_0\ndcl_position v0\nmov oPos, v0\nmova a0.x, c2.y\nmov oD0, c[a0.x + 8]\n", {0, 0, 0}},  // c[300 + 8]: outside the registers, zeros
+};
+
+// Shade mode with shaders: a strip over the whole 64 x 64 target (corners
+// at pixel coordinates 0 and 64, where clip space puts them) whose corners have the colours of
+// kShadeCorners in strip order (left-bottom, left-top, right-bottom,
+// right-top). The vertex side is the case's vertex shader, fed clip-space
+// float3 positions and a D3DCOLOR, or pretransformed vertices without one;
+// the pixel side is its pixel shader, or stage 0 showing the diffuse colour.
+constexpr std::uint32_t kShadeCorners[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+
+struct ShadeCase {
+  const char* vertex_shader;  // null: the fixed-function vertex stage
+  const char* pixel_shader;   // null: the fixed-function pixel stages
+};
+inline constexpr ShadeCase kShadeCases[] = {
+    {"vs_2_0\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD0, v1\n", nullptr},
+    {nullptr, "ps_2_0\ndcl v0\nmov oC0, v0\n"},
+    {"vs_1_1\ndcl_position v0\ndcl_color v1\nmov oPos, v0\nmov oD1, v1\n", "ps_1_4\nmov r0, v1\n"},
+};
+
+struct ShadeProbe {
+  bool flat;
+  int x, y;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr ShadeProbe kShadeProbes[] = {
+    {true, 16, 48, {255, 0, 0}},   // the first triangle: its first vertex's colour
+    {true, 48, 16, {0, 255, 0}},   // the second triangle starts at the strip's second vertex
+    {false, 16, 48, {128, 64, 64}},  // smooth: half the first corner, a quarter of each other
+};
+
+// Samplers past the eight texture stages. Sampler 9 holds kHighSamplerTexels[0]
+// and clamps, sampler 15 holds kHighSamplerTexels[1] and wraps (both 2 x 1);
+// the shader adds what they give over a quad with u from 0 to 2 across the
+// 64 x 64 target. The pixels at (8, 32) and (40, 32) show `want`.
+constexpr std::uint32_t kHighSamplerTexels[2][2] = {{0xFFFF0000, 0xFF00FF00}, {0xFF0000FF, 0xFF000000}};
+constexpr const char* kHighSamplerShader =
+    "ps_2_0\n"
+    "dcl t0.xy\n"
+    "dcl_2d s9\n"
+    "dcl_2d s15\n"
+    "texld r0, t0, s9\n"
+    "texld r1, t0, s15\n"
+    "add r0, r0, r1\n"
+    "mov oC0, r0\n";
+struct HighSamplerProbe {
+  int x;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr HighSamplerProbe kHighSamplerProbes[] = {
+    {8, {255, 0, 255}},  // u 0.27: the first texel of both
+    {40, {0, 255, 255}},  // u 1.27: sampler 9 clamped to its last texel, sampler 15 wrapped to its first
+};
+
+// Fog with shaders: a quad over the whole 64 x 64 target at depth 0.5, fog
+// colour blue. The vertex side is kFogVertexShader (clip-space float3
+// positions; vertex constants kFogVertexConstants: oFog = c0.x = 0.25, the
+// diffuse colour c1 red) or, for cases without it, pretransformed vertices
+// at z 0.5 with a red diffuse colour. The pixel side is the case's pixel
+// shader (the diffuse colour) or stage 0 showing the diffuse colour.
+constexpr std::uint32_t kFogColour = 0xFF0000FF;
+constexpr std::uint32_t kFogDiffuse = 0xFFFF0000;
+constexpr float kFogVertexConstants[8] = {0.25f, 0, 0, 0, 1, 0, 0, 1};
+constexpr const char* kFogVertexShader = "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c1\nmov oFog, c0.x\n";
+
+struct FogCase {
+  const char* what;
+  bool vertex_shader;
+  const char* pixel_shader;  // null: the fixed-function pixel stages
+  bool enabled;
+  std::uint32_t table_mode;  // a FogMode
+  float start, end, density;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr FogCase kFogCases[] = {
+    {"fog off", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", false, 0, 0, 1, 1, {255, 0, 0}},
+    {"oFog", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into ps_1_4", true, "ps_1_4\nmov r0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into the fixed-function stages", true, nullptr, true, 0, 0, 1, 1, {64, 0, 191}},
+    // Pixel fog by depth; oFog does not count.
+    {"linear from 0.25 to 0.75", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0.25f, 0.75f, 1, {128, 0, 128}},
+    {"exp, density 2", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 1, 0, 1, 2, {94, 0, 161}},
+    {"exp2, density 1", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 2, 0, 1, 1, {199, 0, 56}},
+    {"linear, pretransformed vertices", false, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0, 1, 1, {128, 0, 128}},
+    {"linear, no shaders", false, nullptr, true, 3, 0, 1, 1, {128, 0, 128}},
+};
+
+// vs_2_0 static flow control, drawn as kVertexShaderCases are (the same
+// float constants) with the int constants kFlowInts (i0, i1) and the bool
+// constants kFlowBools (b0 true, b1 false). Each case's code follows
+// kFlowPrologue and writes oPos itself, after the constants it defines.
+constexpr int kFlowInts[8] = {3, 0, 1, 0,   2, 1, 2, 0};
+constexpr int kFlowBools[2] = {1, 0};
+constexpr const char* kFlowPrologue = "vs_2_0\ndcl_position v0\n";
+
+inline constexpr ShaderCase kFlowVertexShaderCases[] = {
+    {"mov oPos, v0\nif b0\nmov oD0, c0\nelse\nmov oD0, c1\nendif\n", {128, 64, 255}},
+    {"mov oPos, v0\nif b1\nmov oD0, c0\nelse\nmov oD0, c1\nendif\n", {64, 128, 191}},
+    {"defb b1, true\nmov oPos, v0\nif b1\nmov oD0, c0\nelse\nmov oD0, c1\nendif\n", {128, 64, 255}},
+    {"mov oPos, v0\nmov r0, c12.y\nif b0\nif b1\nmov r0, c0\nelse\nmov r0, c1\nendif\nendif\nmov oD0, r0\n",
+     {64, 128, 191}},
+    // rep i0: three times 0.25.
+    {"mov oPos, v0\nmov r0, c12.y\nrep i0\nadd r0, r0, c1.x\nendrep\nmov oD0, r0\n", {191, 191, 191}},
+    {"defi i0, 2, 0, 0, 0\nmov oPos, v0\nmov r0, c12.y\nrep i0\nadd r0, r0, c1.x\nendrep\nmov oD0, r0\n",
+     {128, 128, 128}},
+    {"defi i0, 0, 0, 0, 0\nmov oPos, v0\nmov r0, c12.y\nrep i0\nadd r0, r0, c1.x\nendrep\nmov oD0, r0\n", {0, 0, 0}},
+    // loop aL, i1: aL = 1 then 3, reading c10 and c12.
+    {"mov oPos, v0\nmov r0, c12.y\nloop aL, i1\nadd r0, r0, c[aL + 9]\nendloop\nmov oD0, r0\n", {255, 128, 64}},
+    {"mov oPos, v0\nmov r0, c12.y\nrep i0\nrep i1\nadd r0, r0, c1.x\nendrep\nendrep\nmul oD0, r0, c1.x\n",
+     {96, 96, 96}},
+    // Subroutines share the registers. (Wine's Direct3D writes the outputs
+    // where the last subroutine in the code returns, so these cases end the
+    // main program with a call of it.)
+    {"mov oPos, v0\nmov r0, c0\ncall l0\nret\nlabel l0\nmul oD0, r0, c1\nret\n", {32, 32, 191}},
+    {"mov oPos, v0\nmov r0, c0\ncallnz l0, b1\ncall l1\nret\nlabel l0\nmov r0, c1\nret\nlabel l1\nmov oD0, r0\nret\n",
+     {128, 64, 255}},
+    {"mov oPos, v0\nmov r0, c0\ncallnz l0, !b1\ncall l1\nret\nlabel l0\nmov r0, c1\nret\nlabel l1\nmov oD0, r0\nret\n",
+     {64, 128, 191}},
+    {"mov oPos, v0\nmov r0, c12.y\ncall l1\nret\nlabel l0\nadd r0, r0, c1.x\nret\nlabel l1\ncall l0\ncall l0\n"
+     "mov oD0, r0\nret\n",
+     {128, 128, 128}},
 };
 
 // The heat distortion effect (technique "BumpmapDistortLow2": a pixel

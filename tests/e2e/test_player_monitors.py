@@ -4,15 +4,18 @@ device of its own. The test runs its own X server (a 1600 x 600 screen cut
 into RandR monitors of 1000 x 600 and 600 x 600), so the monitors it defines
 touch no other test's display. With --fit the picture has thin bars on the
 wide monitor and tall ones on the square one; one picture fitted over the
-whole screen would match neither."""
+whole screen would match neither. A window that a screensaver daemon hands
+over (--window-id) and that spans both monitors plays the same way."""
 
+import ctypes
+import ctypes.util
 import os
-import signal
 import subprocess
 import unittest
 
 from harness import Screenshot, wait_until
-from test_player_compare import OUT, PLAYER, picture_document, rgb
+from test_player_compare import OUT, PLAYER, mean_differences, picture_document, rgb
+from test_player_window import end_with_sigterm
 
 SCREEN = (1600, 600)
 MONITORS = [("LEFT", (0, 0, 1000, 600)), ("RIGHT", (1000, 0, 600, 600))]
@@ -45,9 +48,36 @@ def sampled(pixels, width, x0, y0, w, h):
     return bytes(out)
 
 
-def mean_differences(a, b):
-    n = len(a) // 3
-    return [sum(abs(x - y) for x, y in zip(a[c::3], b[c::3])) / n for c in range(3)]
+class DaemonWindow:
+    """A black window over the whole screen, made through Xlib as a
+    screensaver daemon makes the window it hands to its savers."""
+
+    def __init__(self, width, height):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        pointer, window, c_int = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
+        for name, result, arguments in (
+                ("XOpenDisplay", pointer, [ctypes.c_char_p]),
+                ("XDefaultRootWindow", window, [pointer]),
+                ("XCreateSimpleWindow", window, [pointer, window, c_int, c_int, c_int, c_int, c_int, window, window]),
+                ("XMapWindow", c_int, [pointer, window]),
+                ("XSync", c_int, [pointer, c_int]),
+                ("XDestroyWindow", c_int, [pointer, window]),
+                ("XCloseDisplay", c_int, [pointer])):
+            getattr(x11, name).restype = result
+            getattr(x11, name).argtypes = arguments
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        self.id = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display), 0, 0, width, height,
+                                          0, 0, 0)
+        x11.XMapWindow(self.display, self.id)
+        x11.XSync(self.display, 0)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.x11.XDestroyWindow(self.display, self.id)
+        self.x11.XCloseDisplay(self.display)
 
 
 class PlayerOnTwoMonitors(unittest.TestCase):
@@ -87,8 +117,8 @@ class PlayerOnTwoMonitors(unittest.TestCase):
         return [mean_differences(sampled(shot.pixels, shot.width, x, y, w, h), expected)
                 for (_, (x, y, w, h)), expected in zip(MONITORS, self.expected)]
 
-    def test_root_window_plays_one_scene_per_monitor(self):
-        proc = subprocess.Popen([PLAYER, "--root", "--fit", "--fps", "10", self.document], env=self.env,
+    def plays_one_scene_per_monitor(self, *target):
+        proc = subprocess.Popen([PLAYER, *target, "--fit", "--fps", "10", self.document], env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             # The first slide holds from 0 to 2 s of the scene; a busy
@@ -96,19 +126,23 @@ class PlayerOnTwoMonitors(unittest.TestCase):
             shots = []
             shown = wait_until(lambda: shots.append(Screenshot()) or
                                max(map(max, self.differences(shots[-1]))) <= 3.0, 15, step=0.25)
-            shots[-1].save(os.path.join(OUT, "monitors-screen.ppm"))
+            shots[-1].save(os.path.join(OUT, f"monitors-screen{target[0]}.ppm"))
             if not shown:
                 for (name, _), differences in zip(MONITORS, self.differences(shots[-1])):
                     for channel, value in zip("rgb", differences):
                         self.assertLessEqual(value, 3.0, f"{name}: {channel} differs by {value:.2f} on average")
-            proc.send_signal(signal.SIGTERM)
-            self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
-            self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+            end_with_sigterm(self, proc)
         finally:
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
 
+    def test_root_window(self):
+        self.plays_one_scene_per_monitor("--root")
+
+    def test_window_a_daemon_hands_over_across_the_screen(self):
+        with DaemonWindow(*SCREEN) as window:
+            self.plays_one_scene_per_monitor("--window-id", str(window.id))
 
 if __name__ == "__main__":
     unittest.main()

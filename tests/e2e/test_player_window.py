@@ -18,6 +18,13 @@ def region(shot, x0, y0, w, h):
                     for y in range(h))
 
 
+def end_with_sigterm(test, proc):
+    """Ends a player as X screensaver daemons do; it leaves with 0."""
+    proc.send_signal(signal.SIGTERM)
+    test.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
+    test.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+
+
 class PlayerWindow(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -77,9 +84,7 @@ class PlayerWindow(unittest.TestCase):
             self.assertTrue(wait_until(lambda: colours_along_the_middle() > 20, 10, step=0.25),
                             "the root window shows no picture")
             self.assertIsNone(proc.poll(), "the player ended on its own")
-            proc.send_signal(signal.SIGTERM)
-            self.assertTrue(wait_until(lambda: proc.poll() is not None, 10), "SIGTERM did not end the player")
-            self.assertEqual(proc.returncode, 0, proc.stderr.read().decode())
+            end_with_sigterm(self, proc)
         finally:
             if proc.poll() is None:
                 proc.kill()

@@ -271,6 +271,18 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
   HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override {
     return Hr(native_->SetPixelShaderConstantF(start, values, count));
   }
+  HResult SetVertexShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return Hr(native_->SetVertexShaderConstantI(start, values, count));
+  }
+  HResult SetPixelShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return Hr(native_->SetPixelShaderConstantI(start, values, count));
+  }
+  HResult SetVertexShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return Hr(native_->SetVertexShaderConstantB(start, values, count));
+  }
+  HResult SetPixelShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return Hr(native_->SetPixelShaderConstantB(start, values, count));
+  }
 
   HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                         Format format, Pool pool, Ref<Texture>* texture) override {

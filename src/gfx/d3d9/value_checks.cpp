@@ -35,6 +35,16 @@ static_assert(static_cast<DWORD>(RenderState::DitherEnable) == static_cast<DWORD
 static_assert(static_cast<DWORD>(RenderState::AlphaBlendEnable) == static_cast<DWORD>(D3DRS_ALPHABLENDENABLE));
 static_assert(static_cast<DWORD>(RenderState::FogEnable) == static_cast<DWORD>(D3DRS_FOGENABLE));
 static_assert(static_cast<DWORD>(RenderState::SpecularEnable) == static_cast<DWORD>(D3DRS_SPECULARENABLE));
+static_assert(static_cast<DWORD>(RenderState::FogColor) == static_cast<DWORD>(D3DRS_FOGCOLOR));
+static_assert(static_cast<DWORD>(RenderState::FogTableMode) == static_cast<DWORD>(D3DRS_FOGTABLEMODE));
+static_assert(static_cast<DWORD>(RenderState::FogStart) == static_cast<DWORD>(D3DRS_FOGSTART));
+static_assert(static_cast<DWORD>(RenderState::FogEnd) == static_cast<DWORD>(D3DRS_FOGEND));
+static_assert(static_cast<DWORD>(RenderState::FogDensity) == static_cast<DWORD>(D3DRS_FOGDENSITY));
+static_assert(static_cast<DWORD>(RenderState::RangeFogEnable) == static_cast<DWORD>(D3DRS_RANGEFOGENABLE));
+static_assert(static_cast<DWORD>(RenderState::FogVertexMode) == static_cast<DWORD>(D3DRS_FOGVERTEXMODE));
+static_assert(static_cast<DWORD>(FogMode::Exp) == static_cast<DWORD>(D3DFOG_EXP));
+static_assert(static_cast<DWORD>(FogMode::Exp2) == static_cast<DWORD>(D3DFOG_EXP2));
+static_assert(static_cast<DWORD>(FogMode::Linear) == static_cast<DWORD>(D3DFOG_LINEAR));
 static_assert(static_cast<DWORD>(RenderState::StencilEnable) == static_cast<DWORD>(D3DRS_STENCILENABLE));
 static_assert(static_cast<DWORD>(RenderState::TextureFactor) == static_cast<DWORD>(D3DRS_TEXTUREFACTOR));
 static_assert(static_cast<DWORD>(RenderState::Lighting) == static_cast<DWORD>(D3DRS_LIGHTING));

@@ -1,5 +1,6 @@
 #include "gfx/gl/fixed_function.h"
 
+#include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
 #include "gfx/types.h"
 
@@ -101,9 +102,12 @@ std::string VertexShader(const FixedFunctionKey& k) {
       "uniform vec4 u_light_diffuse[8], u_light_specular[8], u_light_ambient[8];\n"
       "uniform vec3 u_light_position[8], u_light_direction[8];\n"
       "uniform vec4 u_light_attenuation[8];\n"  // a0, a1, a2, range
-      "uniform vec4 u_light_spot[8];\n";  // cos(theta/2), cos(phi/2), falloff
-  const char* interp = k.flat_shading ? "flat " : "";
-  s += std::string(interp) + "out vec4 v_diffuse;\n" + interp + "out vec4 v_specular;\n";
+      "uniform vec4 u_light_spot[8];\n"  // cos(theta/2), cos(phi/2), falloff
+      "uniform int u_fog_vertex;\n"      // a FogMode, or 0: the specular alpha is the fog factor
+      "uniform int u_fog_range;\n"       // vertex fog by distance rather than depth
+      "uniform vec4 u_fog;\n";           // start, end, density
+  const char* interp = k.flat_shading ? "flat " : "smooth ";
+  s += std::string(interp) + "out vec4 v_diffuse;\n" + interp + "out vec4 v_specular;\nout float v_fog;\n";
   for (int st = 0; st < kMaxStages; ++st)
     if (EmitsCoords(k, st)) s += "out vec4 v_tex" + N(st) + ";\n";
   s += "void main() {\n";
@@ -167,6 +171,19 @@ std::string VertexShader(const FixedFunctionKey& k) {
   } else {
     s += "  v_diffuse = " + vdiff + ";\n  v_specular = " + vertex_specular + ";\n";
   }
+  // The fog factor: from the vertex's distance in the vertex fog mode, else
+  // the specular alpha (clear when the vertex has no specular colour).
+  const bool fog_from_specular = k.has_specular || (k.lighting && !k.pretransformed);
+  s += std::string("  v_fog = ") + (fog_from_specular ? "v_specular.a" : "1.0") + ";\n";
+  if (!k.pretransformed) {
+    s +=
+        "  if (u_fog_vertex != 0) {\n"
+        "    float d = u_fog_range != 0 ? length(eye.xyz) : eye.z;\n"
+        "    if (u_fog_vertex == 1) v_fog = exp(-d * u_fog.z);\n"
+        "    else if (u_fog_vertex == 2) v_fog = exp(-(d * u_fog.z) * (d * u_fog.z));\n"
+        "    else v_fog = u_fog.y != u_fog.x ? (u_fog.y - d) / (u_fog.y - u_fog.x) : (d < u_fog.x ? 1.0 : 0.0);\n"
+        "  }\n";
+  }
 
   for (int st = 0; st < kMaxStages; ++st) {
     const StageKey& stage = k.stages[st];
@@ -199,7 +216,7 @@ std::string VertexShader(const FixedFunctionKey& k) {
 
 std::string FragmentShader(const FixedFunctionKey& k) {
   std::string s = "#version 330 core\n";
-  const char* interp = k.flat_shading ? "flat " : "";
+  const char* interp = k.flat_shading ? "flat " : "smooth ";
   s += std::string(interp) + "in vec4 v_diffuse;\n" + interp + "in vec4 v_specular;\n";
   for (int st = 0; st < k.stage_count; ++st) {
     if (!StageSamples(k.stages[st])) continue;
@@ -210,7 +227,9 @@ std::string FragmentShader(const FixedFunctionKey& k) {
       "uniform float u_alpha_ref;\n"
       "uniform vec4 u_bump_matrix[8];\n"     // m00, m01, m10, m11
       "uniform vec2 u_bump_luminance[8];\n"  // scale, offset
-      "out vec4 o_color;\n"
+      "out vec4 o_color;\n";
+  s += kFogFragmentGlsl;
+  s +=
       "void main() {\n"
       "  vec4 cur = v_diffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 tex = vec4(0.0);\n"
       "  vec2 bump = vec2(0.0);\n  float lum = 1.0;\n";
@@ -254,6 +273,7 @@ std::string FragmentShader(const FixedFunctionKey& k) {
     s += "  }\n";
   }
   if (k.specular_enable) s += "  cur.rgb = clamp(cur.rgb + v_specular.rgb, 0.0, 1.0);\n";
+  s += "  cur.rgb = Fog(cur.rgb);\n";
   if (k.alpha_func) {
     const char* cmp = CompareText(k.alpha_func);
     if (!cmp) s += "  discard;\n";

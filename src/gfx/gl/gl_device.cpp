@@ -267,6 +267,8 @@ struct Program {
         light_attenuation = -1, light_spot = -1;
   GLint tfactor = -1, alpha_ref = -1, bump_matrix = -1, bump_luminance = -1;
   GLint vertex_constants = -1, pixel_constants = -1, alpha_func = -1;
+  GLint fog_mode = -1, fog = -1, fog_color = -1, fog_vertex = -1, fog_range = -1;
+  GLint vertex_ints = -1, vertex_bools = -1, pixel_ints = -1, pixel_bools = -1;
 };
 
 GLuint Compile(GLenum kind, const std::string& source) {
@@ -332,6 +334,15 @@ Program Link(GLuint vs, GLuint fs) {
   p.vertex_constants = at("vc");
   p.pixel_constants = at("pc");
   p.alpha_func = at("u_alpha_func");
+  p.fog_mode = at("u_fog_mode");
+  p.fog = at("u_fog");
+  p.fog_color = at("u_fog_color");
+  p.fog_vertex = at("u_fog_vertex");
+  p.fog_range = at("u_fog_range");
+  p.vertex_ints = at("vi");
+  p.vertex_bools = at("vb");
+  p.pixel_ints = at("pi");
+  p.pixel_bools = at("pb");
   glUseProgram(id);
   for (int s = 0; s < kShaderSamplers; ++s) {
     // Generated stages name their samplers u_textureN, translated shaders sN.
@@ -356,22 +367,32 @@ Program Link(const ShaderSources& sources, GLuint vertex = 0, GLuint fragment = 
 
 // --- shaders ------------------------------------------------------------------
 
-// A translated shader, compiled when made. Programs are cached by the
-// shader's serial number, never reused for another shader.
+// A translated shader, compiled with smooth colours when made and with flat
+// ones when first drawn so. Programs are cached by the shader's serial
+// number, never reused for another shader.
 template <typename Interface>
 class GlShader : public RefCounted<Interface> {
  public:
   GlShader(Context context, TranslatedShader translated, GLuint id, std::uint64_t serial)
-      : context_(std::move(context)), translated_(std::move(translated)), id_(id), serial_(serial) {}
-  ~GlShader() override { glDeleteShader(id_); }
+      : context_(std::move(context)), translated_(std::move(translated)), smooth_(id), serial_(serial) {}
+  ~GlShader() override {
+    glDeleteShader(smooth_);
+    if (flat_) glDeleteShader(flat_);
+  }
   const TranslatedShader& translated() const { return translated_; }
-  GLuint id() const { return id_; }
+  // The compiled shader; 0 when the flat form does not compile.
+  GLuint id(bool flat_colours) {
+    if (!flat_colours) return smooth_;
+    if (!flat_) flat_ = Compile(translated_.pixel ? GL_FRAGMENT_SHADER : GL_VERTEX_SHADER, ShaderText(translated_, true));
+    return flat_;
+  }
   std::uint64_t serial() const { return serial_; }
 
  private:
   Context context_;
   TranslatedShader translated_;
-  GLuint id_;
+  GLuint smooth_;
+  GLuint flat_ = 0;
   std::uint64_t serial_;
 };
 using GlVertexShader = GlShader<VertexShader>;
@@ -399,7 +420,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     glBindVertexArray(vao_);
     glGenFramebuffers(1, &fbo_);
     glGenFramebuffers(1, &copy_fbo_);
-    glGenSamplers(kMaxStages, samplers_.data());
+    glGenSamplers(kShaderSamplers, samplers_.data());
     // Flat shading takes the first vertex's colour, as Direct3D does.
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glEnable(GL_PROGRAM_POINT_SIZE);
@@ -420,7 +441,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     streams_ = {};
     indices_ = nullptr;
     for (auto& [key, program] : programs_) glDeleteProgram(program.id);
-    glDeleteSamplers(kMaxStages, samplers_.data());
+    glDeleteSamplers(kShaderSamplers, samplers_.data());
     glDeleteFramebuffers(1, &fbo_);
     glDeleteFramebuffers(1, &copy_fbo_);
     glDeleteVertexArrays(1, &vao_);
@@ -446,8 +467,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   }
   HResult SetSamplerState(std::uint32_t sampler, SamplerState type, std::uint32_t value) override {
     const auto i = static_cast<std::uint32_t>(type);
-    if (sampler >= 16 || i >= sampler_states_[0].size()) return kInvalidCall;
-    if (sampler < kMaxStages) sampler_states_[sampler][i] = value;
+    if (sampler >= kShaderSamplers || i >= sampler_states_[0].size()) return kInvalidCall;
+    sampler_states_[sampler][i] = value;
     return core::kOk;
   }
   HResult SetTransform(TransformState state, const core::Matrix& matrix) override {
@@ -478,9 +499,9 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     return core::kOk;
   }
   HResult SetTexture(std::uint32_t stage, Texture* texture) override {
-    if (stage >= 16) return kInvalidCall;
+    if (stage >= kShaderSamplers) return kInvalidCall;
     if (texture && !AsGl(texture)) return kInvalidCall;
-    if (stage < kMaxStages) textures_[stage] = Ref<Texture>(texture);
+    textures_[stage] = Ref<Texture>(texture);
     return core::kOk;
   }
 
@@ -644,6 +665,18 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override {
     return SetConstants(pixel_constants_, kPixelConstantRegisters, start, values, count);
   }
+  HResult SetVertexShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return SetConstants(vertex_ints_, kIntConstants, start, values, count);
+  }
+  HResult SetPixelShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return SetConstants(pixel_ints_, kIntConstants, start, values, count);
+  }
+  HResult SetVertexShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return SetConstants(vertex_bools_, kBoolConstants, start, values, count);
+  }
+  HResult SetPixelShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override {
+    return SetConstants(pixel_bools_, kBoolConstants, start, values, count);
+  }
   // --- what effects read back
   Device& EffectDevice() override { return *this; }
   std::uint32_t RenderStateValue(std::uint32_t state) const override {
@@ -653,9 +686,11 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     return stage < kMaxStages && type < stage_states_[0].size() ? stage_states_[stage][type] : 0;
   }
   std::uint32_t SamplerStateValue(std::uint32_t sampler, std::uint32_t type) const override {
-    return sampler < kMaxStages && type < sampler_states_[0].size() ? sampler_states_[sampler][type] : 0;
+    return sampler < kShaderSamplers && type < sampler_states_[0].size() ? sampler_states_[sampler][type] : 0;
   }
-  Texture* TextureAt(std::uint32_t stage) const override { return stage < kMaxStages ? textures_[stage].Get() : nullptr; }
+  Texture* TextureAt(std::uint32_t stage) const override {
+    return stage < kShaderSamplers ? textures_[stage].Get() : nullptr;
+  }
   VertexShader* CurrentVertexShader() const override { return vertex_shader_.Get(); }
   PixelShader* CurrentPixelShader() const override { return pixel_shader_.Get(); }
 
@@ -776,6 +811,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     rs(RenderState::PointSizeMax, 0x42800000u);  // 64.0f
     rs(RenderState::ColorWriteEnable, 0xF);
     rs(RenderState::BlendOp, 1);
+    rs(RenderState::FogEnd, 0x3F800000u);      // 1.0f
+    rs(RenderState::FogDensity, 0x3F800000u);  // 1.0f
     for (std::uint32_t s = 0; s < kMaxStages; ++s) {
       auto& st = stage_states_[s];
       st.fill(0);
@@ -792,6 +829,9 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       ts(TextureStageState::ColorArg0, TextureArg::Current);
       ts(TextureStageState::AlphaArg0, TextureArg::Current);
       ts(TextureStageState::ResultArg, TextureArg::Current);
+      texture_matrices_[s] = core::Identity();
+    }
+    for (std::uint32_t s = 0; s < kShaderSamplers; ++s) {
       auto& sm = sampler_states_[s];
       sm.fill(0);
       auto ss = [&](SamplerState t, std::uint32_t v) { sm[static_cast<std::uint32_t>(t)] = v; };
@@ -801,7 +841,6 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       ss(SamplerState::MagFilter, static_cast<std::uint32_t>(TextureFilter::Point));
       ss(SamplerState::MinFilter, static_cast<std::uint32_t>(TextureFilter::Point));
       ss(SamplerState::MaxAnisotropy, 1);
-      texture_matrices_[s] = core::Identity();
     }
     world_ = view_ = projection_ = core::Identity();
     material_ = Material{};
@@ -810,11 +849,13 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     light_enabled_.fill(false);
   }
 
-  template <std::size_t N>
-  static HResult SetConstants(std::array<float, N>& to, std::uint32_t registers, std::uint32_t start,
-                              const float* values, std::uint32_t count) {
+  // Registers of N / registers values each.
+  template <typename T, std::size_t N>
+  static HResult SetConstants(std::array<T, N>& to, std::uint32_t registers, std::uint32_t start, const T* values,
+                              std::uint32_t count) {
     if (!values || start > registers || count > registers - start) return kInvalidCall;
-    std::memcpy(to.data() + 4 * std::size_t(start), values, 16 * std::size_t(count));
+    const std::size_t width = N / registers;
+    std::copy_n(values, width * count, to.begin() + width * start);
     return core::kOk;
   }
 
@@ -895,10 +936,6 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       StageCoords(count, &s);
     }
     k.stage_count = static_cast<std::uint8_t>(count);
-    if (vertex_shader_ || pixel_shader_) {
-      // Translated shaders interpolate smoothly; both sides must agree.
-      k.flat_shading = 0;
-    }
     if (pixel_shader_) {
       k.shader_coords = static_cast<std::uint8_t>(pixel_shader_->translated().tex_inputs);
       for (int st = 0; st < kMaxStages; ++st)
@@ -922,7 +959,7 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     std::string shader_key;
     if (vertex_shader_ || pixel_shader_) {
       // A translated side by its serial number, a generated side by its key.
-      shader_key = "shaders ";
+      shader_key = key.flat_shading ? "flat shaders " : "shaders ";
       shader_key += vertex_shader_ ? "v" + std::to_string(vertex_shader_->serial()) : std::string(key.Bytes());
       shader_key += pixel_shader_ ? " p" + std::to_string(pixel_shader_->serial()) : " " + std::string(key.Bytes());
     }
@@ -930,8 +967,12 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     if (last_program_ && last_key_ == bytes) return last_program_;
     auto it = programs_.find(std::string(bytes));
     if (it == programs_.end()) {
-      const GLuint vs = vertex_shader_ ? vertex_shader_->id() : 0, fs = pixel_shader_ ? pixel_shader_->id() : 0;
-      it = programs_.emplace(std::string(bytes), Link(GenerateFixedFunction(key), vs, fs)).first;
+      const bool flat = key.flat_shading != 0;
+      const GLuint vs = vertex_shader_ ? vertex_shader_->id(flat) : 0, fs = pixel_shader_ ? pixel_shader_->id(flat) : 0;
+      it = programs_.emplace(std::string(bytes), (vertex_shader_ && !vs) || (pixel_shader_ && !fs)
+                                                     ? Program{}
+                                                     : Link(GenerateFixedFunction(key), vs, fs))
+               .first;
     }
     last_key_ = it->first;
     last_program_ = &it->second;
@@ -971,7 +1012,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   }
 
   void BindTextures(const FixedFunctionKey& key) {
-    for (int s = 0; s < kMaxStages; ++s) {
+    for (int s = 0; s < kShaderSamplers; ++s) {
+      if (!pixel_shader_ && s >= kMaxStages) break;
       const bool used = pixel_shader_ ? pixel_shader_->translated().samplers[s] != SamplerKind::None
                                       : s < key.stage_count && StageSamples(key.stages[s]);
       if (!used) continue;
@@ -1033,7 +1075,12 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     }
     if (p.vertex_constants >= 0) glUniform4fv(p.vertex_constants, kVertexConstants, vertex_constants_.data());
     if (p.pixel_constants >= 0) glUniform4fv(p.pixel_constants, kPixelConstants, pixel_constants_.data());
+    if (p.vertex_ints >= 0) glUniform4iv(p.vertex_ints, kIntConstants, vertex_ints_.data());
+    if (p.vertex_bools >= 0) glUniform1iv(p.vertex_bools, kBoolConstants, vertex_bools_.data());
+    if (p.pixel_ints >= 0) glUniform4iv(p.pixel_ints, kIntConstants, pixel_ints_.data());
+    if (p.pixel_bools >= 0) glUniform1iv(p.pixel_bools, kBoolConstants, pixel_bools_.data());
     if (p.alpha_func >= 0) glUniform1i(p.alpha_func, Rs(RenderState::AlphaTestEnable) ? static_cast<GLint>(Rs(RenderState::AlphaFunc)) : 0);
+    SetFogUniforms(p, key);
     if (!key.lighting) return;
     Uniform(p.mat_diffuse, material_.diffuse);
     Uniform(p.mat_ambient, material_.ambient);
@@ -1076,6 +1123,30 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     if (p.light_direction >= 0) glUniform3fv(p.light_direction, n, direction);
     if (p.light_attenuation >= 0) glUniform4fv(p.light_attenuation, n, attenuation);
     if (p.light_spot >= 0) glUniform4fv(p.light_spot, n, spot);
+  }
+
+  // Fog: the pixel's depth in the table mode, else the vertex side's
+  // factor (a vertex shader's oFog, or the fixed-function vertex fog).
+  void SetFogUniforms(const Program& p, const FixedFunctionKey& key) {
+    const bool enabled = Rs(RenderState::FogEnable) != 0;
+    const int mode = FogFragmentMode(enabled, Rs(RenderState::FogTableMode));
+    if (p.fog_mode >= 0) glUniform1i(p.fog_mode, mode);
+    if (!enabled) return;
+    // Fixed-function vertices under a perspective projection measure the
+    // pixel's distance from the camera, everything else its depth.
+    const core::Matrix& m = projection_;
+    const bool perspective = m.m[0][3] != 0 || m.m[1][3] != 0 || m.m[2][3] != 0 || m.m[3][3] != 1;
+    const bool w_fog = !vertex_shader_ && !key.pretransformed && perspective;
+    if (p.fog >= 0)
+      glUniform4f(p.fog, std::bit_cast<float>(Rs(RenderState::FogStart)), std::bit_cast<float>(Rs(RenderState::FogEnd)),
+                  std::bit_cast<float>(Rs(RenderState::FogDensity)), w_fog ? 1.0f : 0.0f);
+    if (p.fog_color >= 0) {
+      const auto c = ColorFloats(Rs(RenderState::FogColor));
+      glUniform3f(p.fog_color, c[0], c[1], c[2]);
+    }
+    const std::uint32_t vertex_mode = Rs(RenderState::FogVertexMode);
+    if (p.fog_vertex >= 0) glUniform1i(p.fog_vertex, mode == 1 && vertex_mode <= 3 ? static_cast<GLint>(vertex_mode) : 0);
+    if (p.fog_range >= 0) glUniform1i(p.fog_range, Rs(RenderState::RangeFogEnable) != 0);
   }
 
   // Points the vertex inputs at the streams; false when a stream the layout
@@ -1126,17 +1197,18 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   Context context_;
   bool s3tc_ = false;
   GLuint vao_ = 0, fbo_ = 0, copy_fbo_ = 0;
-  std::array<GLuint, kMaxStages> samplers_{};
+  std::array<GLuint, kShaderSamplers> samplers_{};
 
   std::array<std::uint32_t, 256> render_states_{};
   std::array<std::array<std::uint32_t, 33>, kMaxStages> stage_states_{};
-  std::array<std::array<std::uint32_t, 14>, kMaxStages> sampler_states_{};
+  std::array<std::array<std::uint32_t, 14>, kShaderSamplers> sampler_states_{};
   core::Matrix world_, view_, projection_;
   std::array<core::Matrix, kMaxStages> texture_matrices_;
   std::array<Light, kMaxLights> lights_{};
   std::array<bool, kMaxLights> light_enabled_{};
   Material material_;
-  std::array<Ref<Texture>, kMaxStages> textures_;
+  // Stages 0 to 7 feed the fixed-function stages; pixel shaders sample all 16.
+  std::array<Ref<Texture>, kShaderSamplers> textures_;
 
   VertexLayout layout_;
   Ref<VertexDeclaration> declaration_;
@@ -1152,6 +1224,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
   Ref<GlPixelShader> pixel_shader_;
   std::array<float, 4 * kVertexConstantRegisters> vertex_constants_{};
   std::array<float, 4 * kPixelConstantRegisters> pixel_constants_{};
+  std::array<int, 4 * kIntConstants> vertex_ints_{}, pixel_ints_{};
+  std::array<int, kBoolConstants> vertex_bools_{}, pixel_bools_{};
   std::uint64_t next_shader_serial_ = 1;
 
   std::unordered_map<std::string, Program> programs_;

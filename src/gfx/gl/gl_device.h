@@ -14,10 +14,12 @@
 //
 // Vertex and pixel shaders are assembled with MojoShader and translated to
 // GLSL by our own translator (shader_translate.h); either side links with
-// the generated fixed-function side. Compiled effects are read by the
-// bounded walk of effect_data.h and applied by gl_effect.h. With a shader
-// bound, colours are interpolated smoothly whatever the shade mode, and
-// samplers 8 to 15 read no texture.
+// the generated fixed-function side. Flat shading holds on either side,
+// pixel shaders read all sixteen samplers, and fog follows the shaders as
+// it follows the fixed-function stages (oFog, or the pixel's depth in the
+// table mode). vs_2_0's static flow control runs on the int and bool
+// constants; ps_2_x and shader model 3 are refused. Compiled effects are
+// read by the bounded walk of effect_data.h and applied by gl_effect.h.
 //
 // Meshes come from the portable .x reader (x_mesh.h) in every form of the
 // file: text, binary and compressed.

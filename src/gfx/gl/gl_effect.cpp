@@ -304,7 +304,7 @@ class GlEffect : public RefCounted<Effect> {
     auto sampler = [&](const EffectState& s, std::uint32_t index) {
       if (!samplers || index >= kSamplers) return;
       if (s.operation == kTextureOp) {
-        if (index < kStages) saved_.push_back({Saved::kTexture, index, 0, 0, Ref<Texture>(host_->TextureAt(index)), {}, {}});
+        saved_.push_back({Saved::kTexture, index, 0, 0, Ref<Texture>(host_->TextureAt(index)), {}, {}});
       } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp) {
         const std::uint32_t type = s.operation - kTextureOp;
         saved_.push_back({Saved::kSampler, index, type, host_->SamplerStateValue(index, type), {}, {}, {}});

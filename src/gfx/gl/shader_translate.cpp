@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <map>
+#include <set>
 
 #include "gfx/gl/translate.h"
 
@@ -16,14 +17,16 @@ namespace {
 // Register types of the bytecode.
 enum : std::uint32_t {
   kTemp = 0, kInput = 1, kConst = 2, kAddrOrTexture = 3, kRastOut = 4, kAttrOut = 5, kTexCrdOut = 6,
-  kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14,
+  kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14, kLoopCounter = 15, kLabel = 18,
 };
 
 // Opcodes.
 enum : std::uint32_t {
   kNop = 0, kMov, kAdd, kSub, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMin, kMax, kSlt, kSge, kExp, kLog, kLit, kDst,
   kLrp, kFrc, kM4x4, kM4x3, kM3x4, kM3x3, kM3x2,
-  kDcl = 31, kPow = 32, kCrs = 33, kSgn = 34, kAbs = 35, kNrm = 36, kSinCos = 37, kMova = 46, kDefB = 47,
+  kCall = 25, kCallNZ = 26, kLoop = 27, kRet = 28, kEndLoop = 29, kLabelDef = 30,
+  kDcl = 31, kPow = 32, kCrs = 33, kSgn = 34, kAbs = 35, kNrm = 36, kSinCos = 37, kRep = 38, kEndRep = 39, kIf = 40, kElse = 42,
+  kEndIf = 43, kMova = 46, kDefB = 47,
   kDefI = 48,
   kTexCoord = 64, kTexKill, kTex, kTexBem, kTexBemL, kTexReg2AR, kTexReg2GB, kTexM3x2Pad, kTexM3x2Tex,
   kTexM3x3Pad, kTexM3x3Tex, kTexM3x3Spec = 76, kTexM3x3VSpec, kExpP, kLogP, kCnd, kDef, kTexReg2RGB, kTexDp3Tex,
@@ -44,6 +47,7 @@ struct Operand {
   bool saturate = false;         // destinations
   std::uint32_t shift = 0;       // destinations
   bool relative = false;
+  bool relative_loop = false;  // by aL rather than a0
   std::uint32_t relative_component = 0;
 };
 
@@ -62,7 +66,13 @@ struct Instruction {
 // for opcodes this translator does not know.
 bool Shape(std::uint32_t op, bool pixel, int major, int minor, int* dst, int* src) {
   *dst = 1;
+  // vs_2_0's static flow control: branches on bool constants, loops counted
+  // by int constants, subroutines.
+  const bool flow = !pixel && major >= 2;
   switch (op) {
+    case kRet: case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
+    case kCall: case kLabelDef: case kRep: case kIf: *dst = 0; *src = 1; return flow;
+    case kCallNZ: case kLoop: *dst = 0; *src = 2; return flow;
     case kNop: *dst = 0; *src = 0; return true;
     case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP:
       *src = 1;
@@ -108,6 +118,9 @@ std::string FloatBitsText(std::uint32_t bits) {
 std::string FloatText(float f) { return FloatBitsText(std::bit_cast<std::uint32_t>(f)); }
 
 const char kComponents[] = "xyzw";
+
+constexpr std::string_view kSmoothColours = "#define COLOR_INTERPOLATION smooth\n";
+constexpr std::string_view kFlatColours = "#define COLOR_INTERPOLATION flat\n";
 
 std::string MaskText(std::uint32_t mask) {
   std::string s;
@@ -173,13 +186,17 @@ class Translator {
     o.index = t & 0x7FF;
     o.swizzle = (t >> 16) & 0xFF;
     o.modifier = (t >> 24) & 0xF;
-    if (o.modifier > 12) Fail("unsupported source modifier");
+    // 13 is "not", for bool constants alone.
+    if (o.modifier > 13 || (o.modifier == 13 && o.type != kConstBool)) Fail("unsupported source modifier");
     if (t & 0x2000) {
       if (pixel_ || o.type != kConst) Fail("relative addressing outside vertex constants");
       o.relative = true;
       if (major_ >= 2) {
         const std::uint32_t r = Next();
-        if (RegType(r) != kAddrOrTexture || (r & 0x7FF) != 0) Fail("relative addressing by something else than a0");
+        const std::uint32_t by = RegType(r);
+        if (!((by == kAddrOrTexture || by == kLoopCounter) && (r & 0x7FF) == 0))
+          Fail("relative addressing by something else than a0 or aL");
+        o.relative_loop = by == kLoopCounter;
         o.relative_component = (r >> 16) & 3;
       }
     }
@@ -255,24 +272,169 @@ class Translator {
           if (pixel_ && major_ == 1) v[i] = v[i] < -1.0f ? -1.0f : v[i] > 1.0f ? 1.0f : v[i];
         }
         defs_[in.dst.index] = v;
+      } else if (in.op == kDefI) {
+        if (in.dst.type != kConstInt || in.dst.index >= kIntConstants) Fail("defi of a register out of range");
+        int_defs_[in.dst.index] = {static_cast<std::int32_t>(in.raw[0]), static_cast<std::int32_t>(in.raw[1]),
+                                   static_cast<std::int32_t>(in.raw[2]), static_cast<std::int32_t>(in.raw[3])};
+      } else if (in.op == kDefB) {
+        if (in.dst.type != kConstBool || in.dst.index >= kBoolConstants) Fail("defb of a register out of range");
+        bool_defs_[in.dst.index] = in.raw[0] != 0;
       } else if (in.op == kDcl) {
         Declare(in);
       }
     }
+    // The main program, then a subroutine from each label on.
     std::string body;
+    std::string* into = &body;
     for (std::size_t i = 0; i < instructions_.size(); ++i) {
       const Instruction& in = instructions_[i];
       if (in.op == kDcl || in.op == kDef || in.op == kDefI || in.op == kDefB || in.op == kNop) continue;
-      body += Statement(in);
+      if (in.op == kLabelDef) {
+        if (!blocks_.empty()) Fail("label inside a branch or loop");
+        const std::uint32_t label = LabelOf(in.src[0]);
+        if (subroutines_.count(label)) Fail("label defined twice");
+        current_ = static_cast<int>(label);
+        into = &subroutines_[label];
+        continue;
+      }
+      *into += Statement(in);
       // Co-issued instructions read their sources before either writes.
       const bool next_coissued = i + 1 < instructions_.size() && instructions_[i + 1].coissue;
       if (!next_coissued) {
-        body += pending_;
+        *into += pending_;
         pending_.clear();
       }
     }
     body += pending_;
+    if (!blocks_.empty()) Fail("branch or loop without its end");
+    CheckCalls();
     out_->glsl = pixel_ ? PixelShader(body) : VertexShader(body);
+  }
+
+  // --- static flow control (vs_2_0)
+
+  static constexpr std::uint32_t kLabels = 16;
+  static constexpr std::size_t kMaxNesting = 24;
+  static constexpr int kMaxLoopNesting = 4;
+  // A loop runs at most this many times, whatever its constant says.
+  static constexpr int kMaxIterations = 255;
+
+  struct Block {
+    std::uint32_t op;  // kIf (kElse once its else is seen), kLoop or kRep
+    std::uint32_t id;  // names its variables
+  };
+
+  std::uint32_t LabelOf(const Operand& o) const {
+    if (o.type != kLabel || o.index >= kLabels) Fail("label out of range");
+    return o.index;
+  }
+
+  // A bool constant as a GLSL bool: defb values in the code, else vb[n].
+  std::string BoolOf(const Operand& o) {
+    if (o.type != kConstBool || o.index >= kBoolConstants) Fail("branch on something else than a bool constant");
+    uses_bools_ = true;
+    auto def = bool_defs_.find(o.index);
+    std::string v = def != bool_defs_.end() ? (def->second ? "true" : "false") : "(vb[" + Index(o.index) + "] != 0)";
+    return o.modifier == 13 ? "!" + v : v;
+  }
+
+  // An int constant as an ivec4: defi values in the code, else vi[n].
+  std::string IntOf(const Operand& o) {
+    if (o.type != kConstInt || o.index >= kIntConstants) Fail("loop counted by something else than an int constant");
+    uses_ints_ = true;
+    auto def = int_defs_.find(o.index);
+    if (def == int_defs_.end()) return "vi[" + Index(o.index) + "]";
+    const auto& v = def->second;
+    return "ivec4(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
+           std::to_string(v[3]) + ")";
+  }
+
+  std::string Open(std::uint32_t op) {
+    if (blocks_.size() >= kMaxNesting) Fail("branches and loops nested too deep");
+    if (op != kIf) {
+      int loops = 1;
+      for (const Block& b : blocks_) loops += b.op == kLoop || b.op == kRep;
+      if (loops > kMaxLoopNesting) Fail("loops nested too deep");
+    }
+    blocks_.push_back({op, next_block_++});
+    return Index(blocks_.back().id);
+  }
+
+  Block Close(std::uint32_t op) {
+    if (blocks_.empty() || !(blocks_.back().op == op || (op == kIf && blocks_.back().op == kElse)))
+      Fail("end of a branch or loop that is not open");
+    const Block b = blocks_.back();
+    blocks_.pop_back();
+    return b;
+  }
+
+  std::string FlowStatement(const Instruction& in) {
+    const Operand* s = in.src;
+    switch (in.op) {
+      case kIf: {
+        const std::string condition = BoolOf(s[0]);
+        Open(kIf);
+        return "  if (" + condition + ") {\n";
+      }
+      case kElse:
+        if (blocks_.empty() || blocks_.back().op != kIf) Fail("else without its if");
+        blocks_.back().op = kElse;
+        return "  } else {\n";
+      case kEndIf: Close(kIf); return "  }\n";
+      case kRep: {
+        const std::string count = IntOf(s[0]);
+        const std::string n = Open(kRep);
+        return "  ivec4 i" + n + " = " + count + ";\n  for (int k" + n + " = 0; k" + n + " < clamp(i" + n +
+               ".x, 0, " + std::to_string(kMaxIterations) + "); ++k" + n + ") {\n";
+      }
+      case kEndRep: Close(kRep); return "  }\n";
+      case kLoop: {
+        if (s[0].type != kLoopCounter || s[0].index != 0) Fail("loop without aL");
+        const std::string count = IntOf(s[1]);
+        const std::string n = Open(kLoop);
+        // aL counts from i.y by i.z; an outer loop's aL comes back after.
+        return "  int l" + n + " = aL;\n  ivec4 i" + n + " = " + count + ";\n  for (int k" + n + " = 0; k" + n +
+               " < clamp(i" + n + ".x, 0, " + std::to_string(kMaxIterations) + "); ++k" + n + ") {\n    aL = i" + n +
+               ".y + k" + n + " * i" + n + ".z;\n";
+      }
+      case kEndLoop: {
+        const Block b = Close(kLoop);
+        return "  }\n  aL = l" + Index(b.id) + ";\n";
+      }
+      case kCall: {
+        const std::uint32_t label = LabelOf(s[0]);
+        calls_.insert({current_, label});
+        return "  L" + Index(label) + "();\n";
+      }
+      case kCallNZ: {
+        const std::uint32_t label = LabelOf(s[0]);
+        calls_.insert({current_, label});
+        return "  if (" + BoolOf(s[1]) + ") L" + Index(label) + "();\n";
+      }
+      case kRet:
+        return "  return;\n";
+      default:
+        return {};
+    }
+  }
+
+  // Every call names a subroutine that exists, and none calls itself,
+  // directly or through others (GLSL has no recursion).
+  void CheckCalls() const {
+    for (const auto& [from, to] : calls_)
+      if (!subroutines_.count(to)) Fail("call of a label that is not defined");
+    for (const auto& [label, code] : subroutines_) {
+      std::set<std::uint32_t> seen;
+      std::vector<std::uint32_t> todo{label};
+      while (!todo.empty()) {
+        const std::uint32_t at = todo.back();
+        todo.pop_back();
+        for (auto it = calls_.lower_bound({static_cast<int>(at), 0u}); it != calls_.end() && it->first == static_cast<int>(at); ++it) {
+          if (it->second == label) Fail("subroutine calls itself");
+          if (seen.insert(it->second).second) todo.push_back(it->second);
+        }
+      }
+    }
   }
 
   std::uint32_t ConstLimit() const { return pixel_ ? (major_ == 1 ? 8 : kPixelConstants) : kVertexConstants; }
@@ -365,6 +527,7 @@ class Translator {
     if (o.relative) {
       if (o.index >= ConstLimit()) Fail("constant register out of range");
       relative_ = true;
+      if (o.relative_loop) return "C(aL + " + Index(o.index) + ")";
       return "C(a0." + std::string(1, kComponents[o.relative_component]) + " + " + Index(o.index) + ")";
     }
     if (o.index >= ConstLimit()) Fail("constant register out of range");
@@ -425,6 +588,7 @@ class Translator {
         Fail("texture register written");
       case kRastOut:
         if (pixel_ || d.index > 2) Fail("output register out of range");
+        if (d.index == 1) fog_written_ = true;
         return d.index == 0 ? "o_pos" : d.index == 1 ? "o_fog" : "o_pts";
       case kAttrOut:
         if (pixel_ || d.index > 1) Fail("colour output out of range");
@@ -500,6 +664,12 @@ class Translator {
   }
 
   std::string Statement(const Instruction& in) {
+    switch (in.op) {
+      case kIf: case kElse: case kEndIf: case kRep: case kEndRep: case kLoop: case kEndLoop: case kCall:
+      case kCallNZ: case kRet:
+        return FlowStatement(in);
+      default: break;
+    }
     const Operand* s = in.src;
     auto src = [&](int i) { return Src(s[i]); };
     auto matrix = [&](int rows, int width) {
@@ -703,8 +873,12 @@ class Translator {
     return s;
   }
 
+  // The version, and the colours' interpolation as a name that ShaderText
+  // can change.
+  static std::string Preamble() { return std::string("#version 330 core\n").append(kSmoothColours); }
+
   std::string VertexShader(const std::string& body) {
-    std::string s = "#version 330 core\n";
+    std::string s = Preamble();
     for (std::uint32_t i = 0; i < 16; ++i) {
       if (!(used_inputs_ & (1u << i))) continue;
       auto it = input_location_.find(i);
@@ -714,7 +888,8 @@ class Translator {
     s += "uniform vec4 vc[" + Index(kVertexConstants) + "];\n"
          "uniform vec4 u_screen;\n"  // 2/W, 2/H, 1/W, 1/H
          "uniform float u_point_size;\n"
-         "out vec4 v_diffuse;\nout vec4 v_specular;\n";
+         "COLOR_INTERPOLATION out vec4 v_diffuse;\nCOLOR_INTERPOLATION out vec4 v_specular;\n"
+         "out float v_fog;\n";
     for (int i = 0; i < 8; ++i) s += "out vec4 v_tex" + std::to_string(i) + ";\n";
     s += Helpers();
     if (relative_) {
@@ -725,15 +900,20 @@ class Translator {
              FloatText(v[2]) + ", " + FloatText(v[3]) + ");\n";
       s += "  return i >= 0 && i < " + Index(kVertexConstants) + " ? vc[i] : vec4(0.0);\n}\n";
     }
-    s += "void main() {\n";
+    if (uses_ints_) s += "uniform ivec4 vi[" + Index(kIntConstants) + "];\n";
+    if (uses_bools_) s += "uniform int vb[" + Index(kBoolConstants) + "];\n";
+    // The registers, shared by the main program and its subroutines.
     for (std::uint32_t i = 0; i < 16; ++i)
-      if ((used_inputs_ & (1u << i)) && !input_location_.count(i)) s += "  vec4 v" + Index(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+      if ((used_inputs_ & (1u << i)) && !input_location_.count(i)) s += "vec4 v" + Index(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
     s += Temps();
-    s += "  ivec4 a0 = ivec4(0);\n"
-         "  vec4 o_pos = vec4(0.0, 0.0, 0.0, 1.0);\n  vec4 o_fog = vec4(0.0);\n  vec4 o_pts = vec4(0.0);\n"
-         "  vec4 o_d0 = vec4(1.0);\n  vec4 o_d1 = vec4(0.0);\n";
-    for (int i = 0; i < 8; ++i) s += "  vec4 o_t" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
-    s += body;
+    s += "ivec4 a0 = ivec4(0);\nint aL = 0;\n"
+         "vec4 o_pos = vec4(0.0, 0.0, 0.0, 1.0);\nvec4 o_fog = vec4(0.0);\nvec4 o_pts = vec4(0.0);\n"
+         "vec4 o_d0 = vec4(1.0);\nvec4 o_d1 = vec4(0.0);\n";
+    for (int i = 0; i < 8; ++i) s += "vec4 o_t" + std::to_string(i) + " = vec4(0.0, 0.0, 0.0, 1.0);\n";
+    for (const auto& [label, code] : subroutines_) s += "void L" + Index(label) + "();\n";
+    s += "void Body() {\n" + body + "}\n";
+    for (const auto& [label, code] : subroutines_) s += "void L" + Index(label) + "() {\n" + code + "}\n";
+    s += "void main() {\n  Body();\n";
     // Direct3D's pixel centres lie on whole pixel coordinates, OpenGL's half
     // a pixel further; the device draws upside down and OpenGL's depth runs
     // from -w to w.
@@ -744,13 +924,15 @@ class Translator {
          "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
          "  gl_PointSize = max(o_pts.x > 0.0 ? o_pts.x : u_point_size, 1.0);\n"
          "  v_diffuse = clamp(o_d0, 0.0, 1.0);\n  v_specular = clamp(o_d1, 0.0, 1.0);\n";
+    // The fog factor; a shader that writes none leaves the pixels all fog.
+    s += fog_written_ ? "  v_fog = o_fog.x;\n" : "  v_fog = 0.0;\n";
     for (int i = 0; i < 8; ++i) s += "  v_tex" + std::to_string(i) + " = o_t" + std::to_string(i) + ";\n";
     return s + "}\n";
   }
 
   std::string PixelShader(const std::string& body) {
-    std::string s = "#version 330 core\n";
-    s += "in vec4 v_diffuse;\nin vec4 v_specular;\n";
+    std::string s = Preamble();
+    s += "COLOR_INTERPOLATION in vec4 v_diffuse;\nCOLOR_INTERPOLATION in vec4 v_specular;\n";
     for (int i = 0; i < 8; ++i)
       if (out_->tex_inputs & (1u << i)) s += "in vec4 v_tex" + std::to_string(i) + ";\n";
     s += "uniform vec4 pc[" + Index(kPixelConstants) + "];\n";
@@ -766,6 +948,7 @@ class Translator {
     }
     if (bump_) s += "uniform vec4 u_bump_matrix[8];\nuniform vec2 u_bump_luminance[8];\n";
     s += "uniform int u_alpha_func;\nuniform float u_alpha_ref;\nout vec4 o_color;\n";
+    s += kFogFragmentGlsl;
     s += Helpers();
     s += "void main() {\n";
     // ps_1_x's result is r0, written or not.
@@ -776,6 +959,7 @@ class Translator {
     s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n";
     s += body;
     s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
+    s += "  result.rgb = Fog(result.rgb);\n";
     // The alpha test on the eight-bit alpha, as the fixed-function stages do.
     s += "  float alpha = floor(result.a * 255.0 + 0.5);\n"
          "  bool keep = true;\n"
@@ -803,6 +987,14 @@ class Translator {
   bool phase_seen_ = false;
   std::vector<Instruction> instructions_;
   std::map<std::uint32_t, std::array<float, 4>> defs_;
+  std::map<std::uint32_t, std::array<std::int32_t, 4>> int_defs_;
+  std::map<std::uint32_t, bool> bool_defs_;
+  bool uses_ints_ = false, uses_bools_ = false;
+  std::vector<Block> blocks_;
+  std::uint32_t next_block_ = 0;
+  int current_ = -1;  // the subroutine being written; -1 for the main program
+  std::map<std::uint32_t, std::string> subroutines_;  // by label
+  std::set<std::pair<int, std::uint32_t>> calls_;     // caller (-1: main), label
   std::map<std::uint32_t, int> input_location_;
   std::uint32_t used_inputs_ = 0;
   std::uint32_t temps_ = 0;
@@ -811,6 +1003,7 @@ class Translator {
   bool relative_ = false;
   bool bump_ = false;
   bool depth_ = false;
+  bool fog_written_ = false;
   std::string pending_;
 };
 
@@ -826,6 +1019,31 @@ bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* o
   }
   *out = std::move(result);
   return true;
+}
+
+const char kFogFragmentGlsl[] =
+    "in float v_fog;\n"
+    "uniform int u_fog_mode;\n"
+    "uniform vec4 u_fog;\n"
+    "uniform vec3 u_fog_color;\n"
+    "vec3 Fog(vec3 c) {\n"
+    "  if (u_fog_mode == 0) return c;\n"
+    "  float f = v_fog;\n"
+    "  if (u_fog_mode > 1) {\n"
+    "    float d = u_fog.w != 0.0 ? 1.0 / gl_FragCoord.w : gl_FragCoord.z;\n"
+    "    if (u_fog_mode == 2) f = exp(-d * u_fog.z);\n"
+    "    else if (u_fog_mode == 3) f = exp(-(d * u_fog.z) * (d * u_fog.z));\n"
+    "    else f = u_fog.y != u_fog.x ? (u_fog.y - d) / (u_fog.y - u_fog.x) : (d < u_fog.x ? 1.0 : 0.0);\n"
+    "  }\n"
+    "  return mix(u_fog_color, c, clamp(f, 0.0, 1.0));\n"
+    "}\n";
+
+std::string ShaderText(const TranslatedShader& shader, bool flat_colours) {
+  if (!flat_colours) return shader.glsl;
+  std::string text = shader.glsl;
+  const std::size_t at = text.find(kSmoothColours);
+  if (at != std::string::npos) text.replace(at, kSmoothColours.size(), kFlatColours);
+  return text;
 }
 
 namespace {

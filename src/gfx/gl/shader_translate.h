@@ -12,7 +12,8 @@
 //   usage their dcl names;
 // - vertex outputs and pixel inputs are v_diffuse, v_specular and v_tex0 to
 //   v_tex7, as the fixed-function shaders name them, so a translated shader
-//   links with a generated one on the other side;
+//   links with a generated one on the other side (the colours smooth or
+//   flat, see ShaderText);
 // - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel);
 //   `def` values are written into the code and take the place of the
 //   registers they define;
@@ -32,6 +33,8 @@ namespace gfx::gl {
 constexpr int kVertexConstants = 256;
 constexpr int kPixelConstants = 32;
 constexpr int kShaderSamplers = 16;
+constexpr int kIntConstants = 16;   // i0 to i15: vi[16] / pi[16] (ivec4)
+constexpr int kBoolConstants = 16;  // b0 to b15: vb[16] / pb[16] (int, zero is false)
 
 enum class SamplerKind : std::uint8_t { None, Tex2D, Cube, Volume };
 
@@ -50,6 +53,18 @@ struct TranslatedShader {
 // reason in `why`) for anything outside what the translator supports.
 bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* out, std::string* why = nullptr);
 
+// The GLSL of a translated shader with the diffuse and specular colours
+// interpolated smoothly (as `glsl` has them) or flat: the first vertex of a
+// primitive colours all of it, as flat shading does.
+std::string ShaderText(const TranslatedShader& shader, bool flat_colours);
+
+// Fog, as the pixel side of every program applies it to its colour: the
+// fog colour mixed in by a factor from 1 (clear) to 0 (all fog), which is
+// the vertex side's v_fog (u_fog_mode 1) or comes from the pixel's depth
+// (2 exp, 3 exp2, 4 linear; the depth is z from 0 to 1 or, with
+// u_fog.w = 1, the distance from the camera). u_fog holds start, end and
+// density. Declares v_fog and the uniforms, and defines vec3 Fog(vec3).
+extern const char kFogFragmentGlsl[];
 // Shader assembly text to bytecode (MojoShader's assembler).
 bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why = nullptr);
 

@@ -263,4 +263,14 @@ GLenum PrimitiveMode(PrimitiveType type) {
   return GL_TRIANGLES;
 }
 
+int FogFragmentMode(bool enabled, std::uint32_t table_mode) {
+  if (!enabled) return 0;
+  switch (static_cast<FogMode>(table_mode)) {
+    case FogMode::Exp: return 2;
+    case FogMode::Exp2: return 3;
+    case FogMode::Linear: return 4;
+    default: return 1;
+  }
+}
+
 }  // namespace gfx::gl

@@ -84,6 +84,10 @@ VertexLayout LayoutOfFvf(std::uint32_t fvf);
 // The layout of a declaration; invalid for types or usages it does not know.
 VertexLayout LayoutOfDeclaration(std::span<const VertexElement> elements);
 
+// u_fog_mode (kFogFragmentGlsl in shader_translate.h) for the fog states:
+// fog on, the table mode (a FogMode).
+int FogFragmentMode(bool enabled, std::uint32_t table_mode);
+
 // Vertices a primitive count needs; 0 for an unknown primitive type.
 std::uint32_t VertexCount(PrimitiveType type, std::uint32_t primitives);
 GLenum PrimitiveMode(PrimitiveType type);

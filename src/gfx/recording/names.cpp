@@ -39,8 +39,11 @@ const Table kRenderStates = {
     {20, "DestBlend"},        {22, "CullMode"},         {23, "ZFunc"},
     {24, "AlphaRef"},         {25, "AlphaFunc"},        {26, "DitherEnable"},
     {27, "AlphaBlendEnable"}, {28, "FogEnable"},        {29, "SpecularEnable"},
+    {34, "FogColor"},         {35, "FogTableMode"},     {36, "FogStart"},
+    {37, "FogEnd"},           {38, "FogDensity"},       {48, "RangeFogEnable"},
     {52, "StencilEnable"},    {60, "TextureFactor"},    {137, "Lighting"},
-    {139, "Ambient"},         {141, "ColorVertex"},     {143, "NormalizeNormals"},
+    {139, "Ambient"},         {140, "FogVertexMode"},   {141, "ColorVertex"},
+    {143, "NormalizeNormals"},
     {154, "PointSize"},       {155, "PointSizeMin"},    {156, "PointSpriteEnable"},
     {157, "PointScaleEnable"}, {166, "PointSizeMax"},   {168, "ColorWriteEnable"},
     {171, "BlendOp"},
@@ -88,7 +91,7 @@ const Table kFormats = {
 
 bool IsBooleanState(std::uint32_t s) {
   switch (s) {
-    case 7: case 14: case 15: case 26: case 27: case 28: case 29: case 52: case 137: case 141: case 143:
+    case 7: case 14: case 15: case 26: case 27: case 28: case 29: case 48: case 52: case 137: case 141: case 143:
     case 156: case 157:
       return true;
     default:
@@ -122,8 +125,14 @@ std::string RenderStateValueName(RenderState state, std::uint32_t value) {
     case RenderState::ZFunc:
     case RenderState::AlphaFunc: return Lookup(kCompares, value);
     case RenderState::ShadeMode: return Lookup({{1, "Flat"}, {2, "Gouraud"}}, value);
+    case RenderState::FogTableMode:
+    case RenderState::FogVertexMode: return Lookup({{0, "None"}, {1, "Exp"}, {2, "Exp2"}, {3, "Linear"}}, value);
     case RenderState::Ambient:
+    case RenderState::FogColor:
     case RenderState::TextureFactor: return Hex(value);
+    case RenderState::FogStart:
+    case RenderState::FogEnd:
+    case RenderState::FogDensity:
     case RenderState::PointSize:
     case RenderState::PointSizeMin:
     case RenderState::PointSizeMax: {

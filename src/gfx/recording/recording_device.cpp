@@ -28,6 +28,15 @@ std::string Floats(const float* v, std::size_t n) {
   return s + "}";
 }
 
+std::string Ints(const int* v, std::size_t n) {
+  std::string s = "{";
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i) s += ", ";
+    s += std::to_string(v[i]);
+  }
+  return s + "}";
+}
+
 std::string MatrixText(const core::Matrix& m) { return Floats(&m.m[0][0], 16); }
 
 // Bytes of memory with bounded locks, shared by both buffer kinds.
@@ -452,6 +461,30 @@ HResult RecordingDevice::SetPixelShaderConstantF(std::uint32_t start, const floa
   for (std::uint32_t i = 0; i < count; ++i)
     ps_constants_[start + i] = {values[4 * i], values[4 * i + 1], values[4 * i + 2], values[4 * i + 3]};
   return Record("SetPixelShaderConstantF(" + std::to_string(start) + ", " + Floats(values, 4 * count) + ")");
+}
+
+HResult RecordingDevice::SetVertexShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) {
+  const std::string call = "SetVertexShaderConstantI(" + std::to_string(start) + ", ";
+  if (!values) return Record(call + "null)", kInvalidCall);
+  return Record(call + Ints(values, 4 * std::size_t(count)) + ")");
+}
+
+HResult RecordingDevice::SetPixelShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) {
+  const std::string call = "SetPixelShaderConstantI(" + std::to_string(start) + ", ";
+  if (!values) return Record(call + "null)", kInvalidCall);
+  return Record(call + Ints(values, 4 * std::size_t(count)) + ")");
+}
+
+HResult RecordingDevice::SetVertexShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) {
+  const std::string call = "SetVertexShaderConstantB(" + std::to_string(start) + ", ";
+  if (!values) return Record(call + "null)", kInvalidCall);
+  return Record(call + Ints(values, count) + ")");
+}
+
+HResult RecordingDevice::SetPixelShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) {
+  const std::string call = "SetPixelShaderConstantB(" + std::to_string(start) + ", ";
+  if (!values) return Record(call + "null)", kInvalidCall);
+  return Record(call + Ints(values, count) + ")");
 }
 
 HResult RecordingDevice::CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels,

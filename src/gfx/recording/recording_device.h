@@ -105,6 +105,10 @@ class RecordingDevice : public RefCounted<Device> {
   HResult SetPixelShader(PixelShader* shader) override;
   HResult SetVertexShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override;
   HResult SetPixelShaderConstantF(std::uint32_t start, const float* values, std::uint32_t count) override;
+  HResult SetVertexShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override;
+  HResult SetPixelShaderConstantI(std::uint32_t start, const int* values, std::uint32_t count) override;
+  HResult SetVertexShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override;
+  HResult SetPixelShaderConstantB(std::uint32_t start, const int* values, std::uint32_t count) override;
   HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
                         Format format, Pool pool, Ref<Texture>* texture) override;
   HResult GetRenderTarget(std::uint32_t index, Ref<Surface>* surface) override;

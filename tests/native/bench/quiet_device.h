@@ -126,6 +126,10 @@ class QuietDevice : public gfx::RefCounted<gfx::Device> {
   HResult SetPixelShader(gfx::PixelShader*) override { return core::kOk; }
   HResult SetVertexShaderConstantF(std::uint32_t, const float*, std::uint32_t) override { return core::kOk; }
   HResult SetPixelShaderConstantF(std::uint32_t, const float*, std::uint32_t) override { return core::kOk; }
+  HResult SetVertexShaderConstantI(std::uint32_t, const int*, std::uint32_t) override { return core::kOk; }
+  HResult SetPixelShaderConstantI(std::uint32_t, const int*, std::uint32_t) override { return core::kOk; }
+  HResult SetVertexShaderConstantB(std::uint32_t, const int*, std::uint32_t) override { return core::kOk; }
+  HResult SetPixelShaderConstantB(std::uint32_t, const int*, std::uint32_t) override { return core::kOk; }
   HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t, std::uint32_t usage,
                         gfx::Format format, gfx::Pool pool, gfx::Ref<gfx::Texture>* texture) override {
     gfx::SurfaceDesc desc;

@@ -1,6 +1,7 @@
 // Shaders on the OpenGL device: assembly to bytecode to GLSL, drawn on the
 // headless back buffer and probed. Each case's expected colour is what the
 // instruction computes by Direct3D's rules.
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -19,7 +20,36 @@ struct ClipVertex {
   float x, y, z;
 };
 
-using GlShaderTest = GlFlatTest;
+class GlShaderTest : public GlFlatTest {
+ protected:
+  // Draws clip-space positions over the whole target through the vertex
+  // shader, stage 0 showing its diffuse colour, and expects `want` in the
+  // middle and in a corner.
+  void ExpectVertexShaderColour(const std::string& code, gfx::test::ShaderCase::Want want) {
+    if (!decl_) {
+      const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+      ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl_), core::kOk);
+      const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+      quad_ = Buffer(v, 4);
+    }
+    Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(code, &vs), core::kOk) << code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl_.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, quad_.Get(), 0, sizeof(ClipVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    ExpectPixel(32, 32, {want.r, want.g, want.b, -1}, 2, code);
+    ExpectPixel(0, 63, {want.r, want.g, want.b, -1}, 2, code + " (corner)");
+  }
+
+ private:
+  Ref<VertexDeclaration> decl_;
+  Ref<VertexBuffer> quad_;
+};
 
 TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
   auto picture = MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [](auto, auto) { return gfx::test::kShaderTexel; });
@@ -39,26 +69,20 @@ TEST_F(GlShaderTest, PixelShaderInstructionsAndModifiers) {
 TEST_F(GlShaderTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
   device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
   device->SetVertexShaderConstantF(10, gfx::test::kVertexConstants[1], 3);
-  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
-  Ref<VertexDeclaration> decl;
-  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
-  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
-  auto vb = Buffer(v, 4);
-  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
-  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-  for (const auto& c : gfx::test::kVertexShaderCases) {
-    Ref<VertexShader> vs;
-    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    device->SetVertexDeclaration(decl.Get());
-    device->SetVertexShader(vs.Get());
-    device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
-    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-    device->SetVertexShader(nullptr);
-    const Rgba want{c.want.r, c.want.g, c.want.b, -1};
-    ExpectPixel(32, 32, want, 2, c.code);
-    ExpectPixel(0, 63, want, 2, std::string(c.code) + " (corner)");
-  }
+  for (const auto& c : gfx::test::kVertexShaderCases) ExpectVertexShaderColour(c.code, c.want);
+}
+
+TEST_F(GlShaderTest, VertexShaderStaticFlowControl) {
+  device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, gfx::test::kVertexConstants[1], 3);
+  ASSERT_EQ(device->SetVertexShaderConstantI(0, gfx::test::kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetVertexShaderConstantB(0, gfx::test::kFlowBools, 2), core::kOk);
+  for (const auto& c : gfx::test::kFlowVertexShaderCases)
+    ExpectVertexShaderColour(std::string(gfx::test::kFlowPrologue) + c.code, c.want);
+  // Registers past the sixteen of each kind are refused.
+  EXPECT_NE(device->SetVertexShaderConstantI(15, gfx::test::kFlowInts, 2), core::kOk);
+  EXPECT_NE(device->SetPixelShaderConstantB(16, gfx::test::kFlowBools, 1), core::kOk);
+  EXPECT_NE(device->SetVertexShaderConstantB(0, nullptr, 1), core::kOk);
 }
 
 TEST_F(GlShaderTest, VertexShaderOutputsFeedTheFixedFunctionStages) {
@@ -255,7 +279,153 @@ TEST_F(GlShaderTest, TextureBumpInstructionOffsetsTheNextRead) {
   }
 }
 
+// Flat shading holds whichever side a shader takes (shader_cases.h).
+TEST_F(GlShaderTest, ShadeModeReachesTheColoursShadersPassOn) {
+  struct ColourClipVertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                    {0, 12, DeclType::Color, 0, DeclUsage::Color, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const auto& c = gfx::test::kShadeCorners;
+  const ColourClipVertex clip[4] = {{-1, -1, 0.5f, c[0]}, {-1, 1, 0.5f, c[1]}, {1, -1, 0.5f, c[2]}, {1, 1, 0.5f, c[3]}};
+  const ColorVertexRhw screen[4] = {{0, kSize, 0, 1, c[0]}, {0, 0, 0, 1, c[1]}, {kSize, kSize, 0, 1, c[2]}, {kSize, 0, 0, 1, c[3]}};
+  auto clip_vb = Buffer(clip, 4);
+  auto screen_vb = Buffer(screen, 4);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& sc : gfx::test::kShadeCases) {
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    if (sc.vertex_shader) {
+      ASSERT_EQ(device->CreateVertexShader(sc.vertex_shader, &vs), core::kOk) << sc.vertex_shader;
+    }
+    if (sc.pixel_shader) {
+      ASSERT_EQ(device->CreatePixelShader(sc.pixel_shader, &ps), core::kOk) << sc.pixel_shader;
+    }
+    const std::string what = std::string(sc.vertex_shader ? sc.vertex_shader : "fixed-function vertices") + " / " +
+                             (sc.pixel_shader ? sc.pixel_shader : "fixed-function pixels");
+    for (const bool flat : {true, false}) {
+      State(RenderState::ShadeMode, flat ? Shade::Flat : Shade::Gouraud);
+      device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+      device->SetVertexShader(vs.Get());
+      device->SetPixelShader(ps.Get());
+      if (vs) {
+        device->SetVertexDeclaration(decl.Get());
+        device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ColourClipVertex));
+      } else {
+        device->SetFVF(kColorFvf);
+        device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+      }
+      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << what;
+      device->SetVertexShader(nullptr);
+      device->SetPixelShader(nullptr);
+      for (const auto& p : gfx::test::kShadeProbes)
+        if (p.flat == flat) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, (flat ? "flat " : "smooth ") + what);
+    }
+  }
+}
+
+// A pixel shader reads samplers 9 and 15 with their own states
+// (shader_cases.h).
+TEST_F(GlShaderTest, PixelShaderSamplersPastTheTextureStages) {
+  Ref<Texture> textures[2];
+  for (int i = 0; i < 2; ++i)
+    textures[i] = MakeTexture<std::uint32_t>(2, 1, Format::A8R8G8B8,
+                                             [i](std::uint32_t x, auto) { return gfx::test::kHighSamplerTexels[i][x]; });
+  ASSERT_EQ(device->SetTexture(9, textures[0].Get()), core::kOk);
+  ASSERT_EQ(device->SetTexture(15, textures[1].Get()), core::kOk);
+  EXPECT_NE(device->SetTexture(16, textures[1].Get()), core::kOk);
+  ASSERT_EQ(device->SetSamplerState(9, SamplerState::AddressU, static_cast<std::uint32_t>(TextureAddress::Clamp)),
+            core::kOk);
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreatePixelShader(gfx::test::kHighSamplerShader, &ps), core::kOk);
+  const TexVertexRhw v[4] = {{0, kSize, 0, 1, 0xFFFFFFFF, 0, 1},
+                             {0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                             {kSize, kSize, 0, 1, 0xFFFFFFFF, 2, 1},
+                             {kSize, 0, 0, 1, 0xFFFFFFFF, 2, 0}};
+  auto vb = Buffer(v, 4);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  device->SetPixelShader(ps.Get());
+  device->SetFVF(kTexFvf);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertexRhw));
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetPixelShader(nullptr);
+  for (const auto& p : gfx::test::kHighSamplerProbes)
+    ExpectPixel(p.x, 32, {p.want.r, p.want.g, p.want.b, -1}, 2, "samplers 9 and 15");
+}
+
+// Fog after the shaders: oFog, or the pixel's depth in the table mode
+// (shader_cases.h).
+TEST_F(GlShaderTest, FogAfterTheShaders) {
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex clip[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  const std::uint32_t red = gfx::test::kFogDiffuse;
+  const ColorVertexRhw screen[4] = {{0, kSize, 0.5f, 1, red}, {0, 0, 0.5f, 1, red}, {kSize, kSize, 0.5f, 1, red}, {kSize, 0, 0.5f, 1, red}};
+  auto clip_vb = Buffer(clip, 4);
+  auto screen_vb = Buffer(screen, 4);
+  Ref<VertexShader> vs;
+  ASSERT_EQ(device->CreateVertexShader(gfx::test::kFogVertexShader, &vs), core::kOk);
+  device->SetVertexShaderConstantF(0, gfx::test::kFogVertexConstants, 2);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  State(RenderState::FogColor, gfx::test::kFogColour);
+  for (const auto& c : gfx::test::kFogCases) {
+    Ref<PixelShader> ps;
+    if (c.pixel_shader) {
+      ASSERT_EQ(device->CreatePixelShader(c.pixel_shader, &ps), core::kOk) << c.what;
+    }
+    State(RenderState::FogEnable, c.enabled ? kTrue : kFalse);
+    State(RenderState::FogTableMode, c.table_mode);
+    State(RenderState::FogStart, std::bit_cast<std::uint32_t>(c.start));
+    State(RenderState::FogEnd, std::bit_cast<std::uint32_t>(c.end));
+    State(RenderState::FogDensity, std::bit_cast<std::uint32_t>(c.density));
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    if (c.vertex_shader) {
+      device->SetVertexShader(vs.Get());
+      device->SetVertexDeclaration(decl.Get());
+      device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ClipVertex));
+    } else {
+      device->SetFVF(kColorFvf);
+      device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+    }
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << c.what;
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b, -1}, 3, c.what);
+  }
+}
+
 // --- bytecode the translator refuses
+
+// Flow control it cannot translate, from assembly the assembler accepts.
+TEST(ShaderTranslateTest, RefusesFlowControlItCannotTranslate) {
+  struct Case {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"if without endif", "vs_2_0\nif b0\nmov oPos, c0\n"},
+      {"endif without if", "vs_2_0\nmov oPos, c0\nendif\n"},
+      {"else twice", "vs_2_0\nif b0\nelse\nelse\nendif\n"},
+      {"call of a missing label", "vs_2_0\ncall l3\nmov oPos, c0\n"},
+      {"recursion", "vs_2_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l0\nret\n"},
+      {"five nested loops", "vs_2_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n"},
+      {"flow control in vs_1_1", "vs_1_1\nrep i0\nendrep\nmov oPos, c0\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> code;
+    std::string why;
+    ASSERT_TRUE(AssembleShader(c.text, &code, &why)) << c.what << ": " << why;
+    TranslatedShader out;
+    EXPECT_FALSE(TranslateShader(code, &out, &why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
+}
 
 std::vector<std::uint8_t> Bytes(std::initializer_list<std::uint32_t> tokens) {
   std::vector<std::uint8_t> b;
@@ -269,6 +439,9 @@ constexpr std::uint32_t kMov2 = 0x02000001;        // mov, two operand tokens
 constexpr std::uint32_t kOutC0 = 0x800F0800;       // oC0, all components
 constexpr std::uint32_t kConst0 = 0xA0E40000;      // c0, no swizzle
 constexpr std::uint32_t kTemp0 = 0x80E40000;       // r0 as a source
+constexpr std::uint32_t kVs20 = 0xFFFE0200;
+constexpr std::uint32_t kIfB0 = 0x01000028;        // if, one operand token
+constexpr std::uint32_t kBool0 = 0xE0E40800;       // b0
 
 TEST(ShaderTranslateTest, RefusesBytecodeOutsideWhatItSupports) {
   struct Case {
@@ -290,6 +463,10 @@ TEST(ShaderTranslateTest, RefusesBytecodeOutsideWhatItSupports) {
       {"texld from an undeclared sampler", Bytes({kPs20, 0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800, kEndToken})},
       {"vertex input out of range", Bytes({kVs11, 0x00000001, 0xC00F0000, 0x90E40000 | 16, kEndToken})},
       {"pixel register in a vertex shader", Bytes({kVs11, 0x00000001, kOutC0, kConst0, kEndToken})},
+      {"label inside a branch", Bytes({kVs20, kIfB0, kBool0, 0x0100001E, 0xA0E41000, 0x0000001C, 0x0000002B, kEndToken})},
+      {"endrep closing an if", Bytes({kVs20, kIfB0, kBool0, 0x00000027, kEndToken})},
+      {"if on a float constant", Bytes({kVs20, kIfB0, kConst0, 0x0000002B, kEndToken})},
+      {"if in ps_2_0", Bytes({kPs20, kIfB0, kBool0, 0x0000002B, kEndToken})},
   };
   for (const auto& c : cases) {
     TranslatedShader out;

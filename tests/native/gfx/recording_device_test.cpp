@@ -216,6 +216,13 @@ TEST(RecordingDevice, ShadersAreAssembledAndConstantsKept) {
   EXPECT_EQ(dev->VertexConstant(12).x, 5);
   EXPECT_EQ(dev->PixelConstant(4).w, 8);
   EXPECT_EQ(dev->Log().back(), "SetPixelShaderConstantF(4, {5, 6, 7, 8})");
+  const int loops[4] = {3, 0, 1, 0};
+  const int branches[2] = {1, 0};
+  dev->SetVertexShaderConstantI(2, loops, 1);
+  EXPECT_EQ(dev->Log().back(), "SetVertexShaderConstantI(2, {3, 0, 1, 0})");
+  dev->SetVertexShaderConstantB(5, branches, 2);
+  EXPECT_EQ(dev->Log().back(), "SetVertexShaderConstantB(5, {1, 0})");
+  EXPECT_NE(dev->SetPixelShaderConstantB(0, nullptr, 1), core::kOk);
 }
 
 TEST(RecordingDevice, EffectsAcceptAnyNames) {

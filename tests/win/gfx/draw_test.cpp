@@ -2,6 +2,7 @@
 // with real Direct3D 9 and probes the pixels before Present.
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "../../common/shader_cases.h"
 #include "d3d9_fixture.h"
@@ -27,7 +28,45 @@ void Rect(TexVertexRhw* v, float l, float t, float r, float b, std::uint32_t col
   v[3] = {r, t, 0, 1, color, 1, 0};
 }
 
-using DrawTest = D3D9Test;
+class DrawTest : public D3D9Test {
+ protected:
+  void ExpectVertexShaderColours(const char* prologue, std::span<const ShaderCase> cases);
+};
+
+// Draws clip-space positions over the whole target through each case's
+// vertex shader (after `prologue`), stage 0 showing its diffuse colour.
+void DrawTest::ExpectVertexShaderColours(const char* prologue, std::span<const ShaderCase> cases) {
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  struct ClipVertex {
+    float x, y, z;
+  };
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  Ref<VertexBuffer> vb;
+  ASSERT_EQ(device->CreateVertexBuffer(sizeof v, Usage::WriteOnly, 0, Pool::Managed, &vb), core::kOk);
+  void* p = nullptr;
+  ASSERT_EQ(vb->Lock(0, 0, &p, 0), core::kOk);
+  std::memcpy(p, v, sizeof v);
+  vb->Unlock();
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& c : cases) {
+    const std::string code = std::string(prologue) + c.code;
+    Ref<VertexShader> vs;
+    ASSERT_EQ(device->CreateVertexShader(code, &vs), core::kOk) << code;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexDeclaration(decl.Get());
+    device->SetVertexShader(vs.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, code);
+    ExpectPixel(0, 63, {c.want.r, c.want.g, c.want.b}, 2, code + " (corner)");
+  }
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+}
+
 
 TEST_F(DrawTest, ClearFillsTheTarget) {
   ASSERT_EQ(device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFF336699, 1.0f, 0), core::kOk);
@@ -345,29 +384,143 @@ TEST_F(DrawTest, PixelShaderInstructionsAndModifiers) {
 TEST_F(DrawTest, VertexShaderInstructionsWithTheFixedFunctionPixelStages) {
   device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
   device->SetVertexShaderConstantF(10, kVertexConstants[1], 3);
-  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  ExpectVertexShaderColours("", kVertexShaderCases);
+}
+
+TEST_F(DrawTest, VertexShaderStaticFlowControl) {
+  device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
+  device->SetVertexShaderConstantF(10, kVertexConstants[1], 3);
+  ASSERT_EQ(device->SetVertexShaderConstantI(0, kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetVertexShaderConstantB(0, kFlowBools, 2), core::kOk);
+  ExpectVertexShaderColours(kFlowPrologue, kFlowVertexShaderCases);
+}
+
+TEST_F(DrawTest, ShadeModeReachesTheColoursShadersPassOn) {
+  struct ColourClipVertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0},
+                                    {0, 12, DeclType::Color, 0, DeclUsage::Color, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const auto& c = kShadeCorners;
+  const ColourClipVertex clip[4] = {{-1, -1, 0.5f, c[0]}, {-1, 1, 0.5f, c[1]}, {1, -1, 0.5f, c[2]}, {1, 1, 0.5f, c[3]}};
+  const ColorVertexRhw screen[4] = {{0, kSize, 0, 1, c[0]}, {0, 0, 0, 1, c[1]}, {kSize, kSize, 0, 1, c[2]}, {kSize, 0, 0, 1, c[3]}};
+  auto clip_vb = Quad(clip, sizeof clip[0], 0);
+  auto screen_vb = Quad(screen, sizeof screen[0], kColorFvf);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  for (const auto& sc : kShadeCases) {
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    if (sc.vertex_shader) {
+      ASSERT_EQ(device->CreateVertexShader(sc.vertex_shader, &vs), core::kOk) << sc.vertex_shader;
+    }
+    if (sc.pixel_shader) {
+      ASSERT_EQ(device->CreatePixelShader(sc.pixel_shader, &ps), core::kOk) << sc.pixel_shader;
+    }
+    const std::string what = std::string(sc.vertex_shader ? sc.vertex_shader : "fixed-function vertices") + " / " +
+                             (sc.pixel_shader ? sc.pixel_shader : "fixed-function pixels");
+    for (const bool flat : {true, false}) {
+      device->SetRenderState(RenderState::ShadeMode,
+                             static_cast<std::uint32_t>(flat ? Shade::Flat : Shade::Gouraud));
+      device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+      device->SetVertexShader(vs.Get());
+      device->SetPixelShader(ps.Get());
+      if (vs) {
+        device->SetVertexDeclaration(decl.Get());
+        device->SetStreamSource(0, clip_vb.Get(), 0, sizeof clip[0]);
+      } else {
+        device->SetFVF(kColorFvf);
+        device->SetStreamSource(0, screen_vb.Get(), 0, sizeof screen[0]);
+      }
+      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << what;
+      device->SetVertexShader(nullptr);
+      device->SetPixelShader(nullptr);
+      for (const auto& p : kShadeProbes)
+        if (p.flat == flat) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b}, 3, (flat ? "flat " : "smooth ") + what);
+    }
+  }
+  device->SetRenderState(RenderState::ShadeMode, static_cast<std::uint32_t>(Shade::Gouraud));
+}
+
+TEST_F(DrawTest, PixelShaderSamplersPastTheTextureStages) {
+  Ref<Texture> textures[2];
+  for (int i = 0; i < 2; ++i)
+    textures[i] = MakeTexture(2, 1, [i](std::uint32_t x, auto) { return kHighSamplerTexels[i][x]; });
+  ASSERT_EQ(device->SetTexture(9, textures[0].Get()), core::kOk);
+  ASSERT_EQ(device->SetTexture(15, textures[1].Get()), core::kOk);
+  ASSERT_EQ(device->SetSamplerState(9, SamplerState::AddressU, static_cast<std::uint32_t>(TextureAddress::Clamp)),
+            core::kOk);
+  Ref<PixelShader> ps;
+  ASSERT_EQ(device->CreatePixelShader(kHighSamplerShader, &ps), core::kOk);
+  const TexVertexRhw v[4] = {{0, kSize, 0, 1, 0xFFFFFFFF, 0, 1},
+                             {0, 0, 0, 1, 0xFFFFFFFF, 0, 0},
+                             {kSize, kSize, 0, 1, 0xFFFFFFFF, 2, 1},
+                             {kSize, 0, 0, 1, 0xFFFFFFFF, 2, 0}};
+  const std::uint32_t fvf = Fvf::XYZRHW | Fvf::Diffuse | Fvf::Tex1;
+  auto vb = Quad(v, sizeof v[0], fvf);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  device->SetPixelShader(ps.Get());
+  device->SetFVF(fvf);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  device->SetPixelShader(nullptr);
+  for (const auto& p : kHighSamplerProbes) ExpectPixel(p.x, 32, {p.want.r, p.want.g, p.want.b}, 2, "samplers 9 and 15");
+  device->SetTexture(9, nullptr);
+  device->SetTexture(15, nullptr);
+}
+
+TEST_F(DrawTest, FogAfterTheShaders) {
   struct ClipVertex {
     float x, y, z;
   };
-  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
-  auto vb = Quad(v, sizeof v[0], 0);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex clip[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  const std::uint32_t red = kFogDiffuse;
+  const ColorVertexRhw screen[4] = {{0, kSize, 0.5f, 1, red}, {0, 0, 0.5f, 1, red}, {kSize, kSize, 0.5f, 1, red}, {kSize, 0, 0.5f, 1, red}};
+  auto clip_vb = Quad(clip, sizeof clip[0], 0);
+  auto screen_vb = Quad(screen, sizeof screen[0], kColorFvf);
+  Ref<VertexShader> vs;
+  ASSERT_EQ(device->CreateVertexShader(kFogVertexShader, &vs), core::kOk);
+  device->SetVertexShaderConstantF(0, kFogVertexConstants, 2);
   device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
   device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-  for (const auto& c : kVertexShaderCases) {
-    Ref<VertexShader> vs;
-    ASSERT_EQ(device->CreateVertexShader(c.code, &vs), core::kOk) << c.code;
+  device->SetRenderState(RenderState::FogColor, kFogColour);
+  auto bits = [](float f) {
+    std::uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+  };
+  for (const auto& c : kFogCases) {
+    Ref<PixelShader> ps;
+    if (c.pixel_shader) {
+      ASSERT_EQ(device->CreatePixelShader(c.pixel_shader, &ps), core::kOk) << c.what;
+    }
+    device->SetRenderState(RenderState::FogEnable, c.enabled ? kTrue : kFalse);
+    device->SetRenderState(RenderState::FogTableMode, c.table_mode);
+    device->SetRenderState(RenderState::FogStart, bits(c.start));
+    device->SetRenderState(RenderState::FogEnd, bits(c.end));
+    device->SetRenderState(RenderState::FogDensity, bits(c.density));
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    device->SetVertexDeclaration(decl.Get());
-    device->SetVertexShader(vs.Get());
-    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
-    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetPixelShader(ps.Get());
+    if (c.vertex_shader) {
+      device->SetVertexShader(vs.Get());
+      device->SetVertexDeclaration(decl.Get());
+      device->SetStreamSource(0, clip_vb.Get(), 0, sizeof clip[0]);
+    } else {
+      device->SetFVF(kColorFvf);
+      device->SetStreamSource(0, screen_vb.Get(), 0, sizeof screen[0]);
+    }
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << c.what;
     device->SetVertexShader(nullptr);
-    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.code);
-    ExpectPixel(0, 63, {c.want.r, c.want.g, c.want.b}, 2, std::string(c.code) + " (corner)");
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 3, c.what);
   }
-  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  device->SetRenderState(RenderState::FogEnable, kFalse);
 }
 
 TEST_F(DrawTest, BumpEnvironmentMappingWithADynamicV8U8Texture) {
