@@ -165,39 +165,47 @@ inline constexpr HighSamplerProbe kHighSamplerProbes[] = {
     {40, {0, 255, 255}},  // u 1.27: sampler 9 clamped to its last texel, sampler 15 wrapped to its first
 };
 
-// Fog with shaders: a quad over the whole 64 x 64 target at depth 0.5, fog
-// colour blue. The vertex side is kFogVertexShader (clip-space float3
-// positions; vertex constants kFogVertexConstants: oFog = c0.x = 0.25, the
-// diffuse colour c1 red) or, for cases without it, pretransformed vertices
-// at z 0.5 with a red diffuse colour. The pixel side is the case's pixel
-// shader (the diffuse colour) or stage 0 showing the diffuse colour.
+// Fog with and without shaders: a quad over the whole 64 x 64 target at
+// depth 0.5, fog colour blue. The vertices are clip-space float3 positions
+// through kFogVertexShader (vertex constants kFogVertexConstants: oFog =
+// c0.x = 0.25, the diffuse colour c1 red), pretransformed vertices at z 0.5
+// with a red diffuse colour, or the same clip-space positions with a red
+// diffuse colour through the fixed-function vertex stage (identity
+// transforms, no lighting: the eye's depth is 0.5). The pixel side is the
+// case's pixel shader (the diffuse colour) or stage 0 showing the diffuse
+// colour.
 constexpr std::uint32_t kFogColour = 0xFF0000FF;
 constexpr std::uint32_t kFogDiffuse = 0xFFFF0000;
 constexpr float kFogVertexConstants[8] = {0.25f, 0, 0, 0, 1, 0, 0, 1};
 constexpr const char* kFogVertexShader = "vs_2_0\ndcl_position v0\nmov oPos, v0\nmov oD0, c1\nmov oFog, c0.x\n";
+constexpr const char* kFogPixelShader = "ps_2_0\ndcl v0\nmov oC0, v0\n";
 
+enum class FogVertices { kShader, kPretransformed, kTransformed };
 struct FogCase {
   const char* what;
-  bool vertex_shader;
+  FogVertices vertices;
   const char* pixel_shader;  // null: the fixed-function pixel stages
   bool enabled;
-  std::uint32_t table_mode;  // a FogMode
+  std::uint32_t table_mode, vertex_mode;  // FogMode values
   float start, end, density;
   struct {
     int r, g, b;
   } want;
 };
 inline constexpr FogCase kFogCases[] = {
-    {"fog off", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", false, 0, 0, 1, 1, {255, 0, 0}},
-    {"oFog", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
-    {"oFog into ps_1_4", true, "ps_1_4\nmov r0, v0\n", true, 0, 0, 1, 1, {64, 0, 191}},
-    {"oFog into the fixed-function stages", true, nullptr, true, 0, 0, 1, 1, {64, 0, 191}},
+    {"fog off", FogVertices::kShader, kFogPixelShader, false, 0, 0, 0, 1, 1, {255, 0, 0}},
+    {"oFog", FogVertices::kShader, kFogPixelShader, true, 0, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into ps_1_4", FogVertices::kShader, "ps_1_4\nmov r0, v0\n", true, 0, 0, 0, 1, 1, {64, 0, 191}},
+    {"oFog into the fixed-function stages", FogVertices::kShader, nullptr, true, 0, 0, 0, 1, 1, {64, 0, 191}},
     // Pixel fog by depth; oFog does not count.
-    {"linear from 0.25 to 0.75", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0.25f, 0.75f, 1, {128, 0, 128}},
-    {"exp, density 2", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 1, 0, 1, 2, {94, 0, 161}},
-    {"exp2, density 1", true, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 2, 0, 1, 1, {199, 0, 56}},
-    {"linear, pretransformed vertices", false, "ps_2_0\ndcl v0\nmov oC0, v0\n", true, 3, 0, 1, 1, {128, 0, 128}},
-    {"linear, no shaders", false, nullptr, true, 3, 0, 1, 1, {128, 0, 128}},
+    {"linear from 0.25 to 0.75", FogVertices::kShader, kFogPixelShader, true, 3, 0, 0.25f, 0.75f, 1, {128, 0, 128}},
+    {"exp, density 2", FogVertices::kShader, kFogPixelShader, true, 1, 0, 0, 1, 2, {94, 0, 161}},
+    {"exp2, density 1", FogVertices::kShader, kFogPixelShader, true, 2, 0, 0, 1, 1, {199, 0, 56}},
+    {"linear, pretransformed vertices", FogVertices::kPretransformed, kFogPixelShader, true, 3, 0, 0, 1, 1, {128, 0, 128}},
+    {"linear, no shaders", FogVertices::kPretransformed, nullptr, true, 3, 0, 0, 1, 1, {128, 0, 128}},
+    // Vertex fog by the eye's depth.
+    {"vertex fog, linear", FogVertices::kTransformed, nullptr, true, 0, 3, 0, 1, 1, {128, 0, 128}},
+    {"vertex fog, exp, into a pixel shader", FogVertices::kTransformed, kFogPixelShader, true, 0, 1, 0, 1, 2, {94, 0, 161}},
 };
 
 // vs_2_0 static flow control, drawn as kVertexShaderCases are (the same
@@ -234,6 +242,62 @@ inline constexpr ShaderCase kFlowVertexShaderCases[] = {
     {"mov oPos, v0\nmov r0, c12.y\ncall l1\nret\nlabel l0\nadd r0, r0, c1.x\nret\nlabel l1\ncall l0\ncall l0\n"
      "mov oD0, r0\nret\n",
      {128, 128, 128}},
+};
+
+// Shader model 3 pairs, drawn as kVertexShaderCases are (clip-space float3
+// positions, the same vertex constants) with pixel constant c100 set to
+// kModel3PixelConstant and the pixel shader's int and bool constants to
+// kFlowInts and kFlowBools; the pixel in the middle is `want`.
+constexpr float kModel3PixelConstant[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+struct Model3Case {
+  const char* vertex_shader;
+  const char* pixel_shader;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr Model3Case kModel3Cases[] = {
+    // Outputs and inputs meet by usage, not by register number.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\ndcl_texcoord2 o2\nmov o0, v0\nmov o1, c0\nmov o2, c1\n",
+     "ps_3_0\ndcl_texcoord2 v0\ndcl_color v1\nmul r0, v1, v0\nmov oC0, r0\n",
+     {32, 32, 191}},
+    // Colours pass unclamped: (2, 300) scaled by (0.25, 0.0025).
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\ndcl_color o1\nmov o0, v0\nmov o1, c2\n",
+     "ps_3_0\ndef c0, 0.25, 0.0025, 1, 1\ndcl_color v0\nmul r0, v0, c0\nmov oC0, r0\n",
+     {128, 191, 0}},
+    // ps_3_0 has 224 constants.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n", "ps_3_0\nmov oC0, c100\n", {64, 128, 191}},
+    // Static flow control in the pixel shader: b0 is true, b1 false, i0 counts three.
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n",
+     "ps_3_0\ndef c0, 1, 0, 0, 1\nif b0\nif b1\nmov r0, c0\nelse\nmov r0, c100\nendif\nelse\nmov r0, c0\nendif\n"
+     "mov oC0, r0\n",
+     {64, 128, 191}},
+    {"vs_3_0\ndcl_position v0\ndcl_position o0\nmov o0, v0\n",
+     "ps_3_0\ndef c0, 0.25, 0.25, 0.25, 0\ndef c1, 0, 0, 0, 1\nmov r0, c1\nrep i0\nadd r0, r0, c0\nendrep\nmov oC0, r0\n",
+     {191, 191, 191}},
+};
+
+// The lit_test.fxd effect (technique "Lit"): a strip of clip-space
+// positions from -1 to 1 at z 0.5 with normals (0, 0, -1) and no colour,
+// over a black target, drawn once in the pass and once after End, with
+// lighting off and stage 0 showing the diffuse colour before Begin.
+struct LitVertex {
+  float x, y, z, nx, ny, nz;
+};
+constexpr LitVertex kLitQuad[4] = {
+    {-1, -1, 0.5f, 0, 0, -1}, {-1, 1, 0.5f, 0, 0, -1}, {1, -1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}};
+struct LitProbe {
+  bool in_pass;
+  int x, y;
+  struct {
+    int r, g, b;
+  } want;
+};
+inline constexpr LitProbe kLitProbes[] = {
+    {true, 32, 32, {255, 64, 64}},     // light (1, 0.5, 0.25) times material (1, 0.5, 1)
+    {true, 4, 4, {0, 0, 0}},           // the world transform halves the quad
+    {false, 4, 4, {255, 255, 255}},    // End put back the world and the unlit white
+    {false, 32, 32, {255, 255, 255}},
 };
 
 // The heat distortion effect (technique "BumpmapDistortLow2": a pixel

@@ -38,8 +38,8 @@ const Names kAddress = {{"Wrap", 1}, {"Mirror", 2}, {"Clamp", 3}, {"Border", 4},
 const Names kFilter = {{"None", 0}, {"Point", 1}, {"Linear", 2}, {"Anisotropic", 3}};
 
 enum class Scope { Pass, Sampler };
-enum class Value { Number, Float, Bool, Blend, BlendOp, Cull, Compare, Shade, Fill, TextureOp, TextureArg,
-                   Address, Filter, TextureRef, ShaderRef };
+enum class Value { Number, Float, Float3, Float4, Matrix, Bool, Blend, BlendOp, Cull, Compare, Shade, Fill,
+                   TextureOp, TextureArg, Address, Filter, TextureRef, ShaderRef };
 
 struct StateInfo {
   std::uint32_t op;
@@ -96,6 +96,29 @@ const std::map<std::string, StateInfo>& PassStates() {
       {"BumpEnvLScale", {0x75, Value::Float, true, 7}},
       {"BumpEnvLOffset", {0x76, Value::Float, true, 7}},
       {"TextureTransformFlags", {0x77, Value::Number, true, 7}},
+      {"Projection", {0x7B, Value::Matrix, false, 0}},
+      {"View", {0x7C, Value::Matrix, false, 0}},
+      {"World", {0x7D, Value::Matrix, false, 0}},
+      {"TextureTransform", {0x7E, Value::Matrix, true, 7}},
+      {"MaterialDiffuse", {0x7F, Value::Float4, false, 0}},
+      {"MaterialAmbient", {0x80, Value::Float4, false, 0}},
+      {"MaterialSpecular", {0x81, Value::Float4, false, 0}},
+      {"MaterialEmissive", {0x82, Value::Float4, false, 0}},
+      {"MaterialPower", {0x83, Value::Float, false, 0}},
+      {"LightType", {0x84, Value::Number, true, 7}},
+      {"LightDiffuse", {0x85, Value::Float4, true, 7}},
+      {"LightSpecular", {0x86, Value::Float4, true, 7}},
+      {"LightAmbient", {0x87, Value::Float4, true, 7}},
+      {"LightPosition", {0x88, Value::Float3, true, 7}},
+      {"LightDirection", {0x89, Value::Float3, true, 7}},
+      {"LightRange", {0x8A, Value::Float, true, 7}},
+      {"LightFalloff", {0x8B, Value::Float, true, 7}},
+      {"LightAttenuation0", {0x8C, Value::Float, true, 7}},
+      {"LightAttenuation1", {0x8D, Value::Float, true, 7}},
+      {"LightAttenuation2", {0x8E, Value::Float, true, 7}},
+      {"LightTheta", {0x8F, Value::Float, true, 7}},
+      {"LightPhi", {0x90, Value::Float, true, 7}},
+      {"LightEnable", {0x91, Value::Bool, true, 7}},
       {"VertexShader", {0x92, Value::ShaderRef, false, 0}},
       {"PixelShader", {0x93, Value::ShaderRef, false, 0}},
       {"Texture", {0xA4, Value::TextureRef, true, 15}},
@@ -418,6 +441,20 @@ class Parser {
         if (!ParseFloat(v[0], &f)) return Fail(line, "'" + v[0] + "' is not a number");
         s->kind = State::Kind::Float;
         s->value = FloatBits(f);
+        return true;
+      }
+      case Value::Float3:
+      case Value::Float4:
+      case Value::Matrix: {
+        const std::size_t n = info.value == Value::Float3 ? 3 : info.value == Value::Float4 ? 4 : 16;
+        if (v.size() != n) return Fail(line, "'" + t[0] + "' takes " + std::to_string(n) + " numbers");
+        s->kind = State::Kind::Floats;
+        s->floats.clear();
+        for (const std::string& word : v) {
+          float f;
+          if (!ParseFloat(word, &f)) return Fail(line, "'" + word + "' is not a number");
+          s->floats.push_back(FloatBits(f));
+        }
         return true;
       }
       case Value::Bool: return named(kBool);

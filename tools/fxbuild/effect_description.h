@@ -58,11 +58,13 @@ enum class ParamClass : std::uint32_t {
 // One state assignment: the state's number in the effect format's state
 // table, its index (stage, sampler or 0) and its value.
 struct State {
-  enum class Kind { Dword, Float, TextureRef, ShaderRef, NullShader };
+  enum class Kind { Dword, Float, Floats, TextureRef, ShaderRef, NullShader };
   std::uint32_t op = 0;
   std::uint32_t index = 0;
   Kind kind = Kind::Dword;
   std::uint32_t value = 0;  // the DWORD, or the float's bits
+  // Floats: a vector (3 or 4 floats) or a 4 x 4 matrix, row after row.
+  std::vector<std::uint32_t> floats;
   std::string ref;          // texture parameter or shader name
   int line = 0;
 };

@@ -154,6 +154,14 @@ class Writer {
         type_at = Typedef(ParamType::Float, ParamClass::Scalar, empty_name_, 0, 1, 1);
         value_at = Values({s.value});
         break;
+      case State::Kind::Floats:
+        // A vector of three or four floats, or a 4 x 4 matrix by rows.
+        type_at = s.floats.size() == 16
+                      ? Typedef(ParamType::Float, ParamClass::MatrixRows, empty_name_, 0, 4, 4)
+                      : Typedef(ParamType::Float, ParamClass::Vector, empty_name_, 0, 1,
+                                static_cast<std::uint32_t>(s.floats.size()));
+        value_at = Values(s.floats);
+        break;
       case State::Kind::TextureRef: {
         // The value is an object that names the texture parameter.
         type_at = Typedef(ParamType::Texture, ParamClass::Object, empty_name_, 0, 0, 0);

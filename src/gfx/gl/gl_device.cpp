@@ -692,6 +692,24 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     return stage < kShaderSamplers ? textures_[stage].Get() : nullptr;
   }
   VertexShader* CurrentVertexShader() const override { return vertex_shader_.Get(); }
+  core::Matrix TransformValue(TransformState state) const override {
+    switch (state) {
+      case TransformState::World: return world_;
+      case TransformState::View: return view_;
+      case TransformState::Projection: return projection_;
+      default: {
+        const auto i = static_cast<std::uint32_t>(state) - static_cast<std::uint32_t>(TransformState::Texture0);
+        return i < kMaxStages ? texture_matrices_[i] : core::Identity();
+      }
+    }
+  }
+  bool LightValue(std::uint32_t index, Light* light, bool* enabled) const override {
+    if (index >= kMaxLights) return false;
+    *light = lights_[index];
+    *enabled = light_enabled_[index];
+    return true;
+  }
+  Material MaterialValue() const override { return material_; }
   PixelShader* CurrentPixelShader() const override { return pixel_shader_.Get(); }
 
   // --- textures, surfaces, render targets
@@ -1074,7 +1092,10 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
       if (p.bump_luminance >= 0) glUniform2fv(p.bump_luminance, kMaxStages, lum);
     }
     if (p.vertex_constants >= 0) glUniform4fv(p.vertex_constants, kVertexConstants, vertex_constants_.data());
-    if (p.pixel_constants >= 0) glUniform4fv(p.pixel_constants, kPixelConstants, pixel_constants_.data());
+    if (p.pixel_constants >= 0) {
+      const bool model3 = pixel_shader_ && pixel_shader_->translated().major == 3;
+      glUniform4fv(p.pixel_constants, model3 ? kPixelConstants3 : kPixelConstants, pixel_constants_.data());
+    }
     if (p.vertex_ints >= 0) glUniform4iv(p.vertex_ints, kIntConstants, vertex_ints_.data());
     if (p.vertex_bools >= 0) glUniform1iv(p.vertex_bools, kBoolConstants, vertex_bools_.data());
     if (p.pixel_ints >= 0) glUniform4iv(p.pixel_ints, kIntConstants, pixel_ints_.data());

@@ -18,8 +18,11 @@
 // pixel shaders read all sixteen samplers, and fog follows the shaders as
 // it follows the fixed-function stages (oFog, or the pixel's depth in the
 // table mode). vs_2_0's static flow control runs on the int and bool
-// constants; ps_2_x and shader model 3 are refused. Compiled effects are
-// read by the bounded walk of effect_data.h and applied by gl_effect.h.
+// constants; shader model 3 runs as far as shader_translate.h says, and
+// ps_2_x / vs_2_x are refused. Compiled effects are
+// read by the bounded walk of effect_data.h and applied by gl_effect.h,
+// their passes' states included (transforms, lights and material too);
+// values computed by expressions are not applied.
 //
 // Meshes come from the portable .x reader (x_mesh.h) in every form of the
 // file: text, binary and compressed.

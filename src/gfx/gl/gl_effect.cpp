@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <map>
+#include <span>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@ namespace {
 constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
 
 // The effect format's state table: operations 0 to 0x66 are render states,
-// 0x67 to 0x78 texture-stage states, 0x92 and 0x93 the shaders, 0xA4 a
-// texture and 0xA5 to 0xB1 sampler states. Other operations (lights,
-// material, transforms, shader constants by state) are not applied.
+// 0x67 to 0x78 texture-stage states, 0x7B to 0x7E transforms, 0x7F to 0x83
+// the material, 0x84 to 0x91 lights, 0x92 and 0x93 the shaders, 0xA4 a
+// texture and 0xA5 to 0xB1 sampler states. Other operations (shader
+// constants by state, the vertex format) are not applied.
 constexpr std::uint16_t kRenderStates[] = {
     7,   8,   9,   14,  15,  16,  19,  20,  22,  23,  24,  25,  26,  27,  28,  29,  34,  35,  36,  37,  38,
     48,  52,  53,  54,  55,  56,  57,  58,  59,  60,  128, 129, 130, 131, 132, 133, 134, 135, 198, 199, 200,
@@ -25,6 +27,13 @@ constexpr std::uint16_t kRenderStates[] = {
 static_assert(std::size(kRenderStates) == 0x67);
 constexpr std::uint32_t kFirstStageState = 0x67;
 constexpr std::uint8_t kStageStates[] = {1, 26, 2, 3, 4, 27, 5, 6, 28, 7, 8, 9, 10, 11, 22, 23, 24, 32};
+constexpr std::uint32_t kFirstTransformOp = 0x7B;  // projection, view, world, texture[index]
+constexpr std::uint32_t kLastTransformOp = 0x7E;
+constexpr std::uint32_t kFirstMaterialOp = 0x7F;  // diffuse, ambient, specular, emissive, power
+constexpr std::uint32_t kLastMaterialOp = 0x83;
+constexpr std::uint32_t kFirstLightOp = 0x84;  // type, diffuse, specular, ambient, position, direction,
+constexpr std::uint32_t kLastLightOp = 0x90;   // range, falloff, attenuation 0 to 2, theta, phi
+constexpr std::uint32_t kLightEnableOp = 0x91;
 constexpr std::uint32_t kVertexShaderOp = 0x92;
 constexpr std::uint32_t kPixelShaderOp = 0x93;
 constexpr std::uint32_t kTextureOp = 0xA4;
@@ -48,12 +57,35 @@ struct PassShader {
 
 // What Begin saved, to be put back by End.
 struct Saved {
-  enum Kind { kRender, kStage, kSampler, kTexture, kVertexShader, kPixelShader } kind;
+  enum Kind { kRender, kStage, kSampler, kTexture, kVertexShader, kPixelShader, kTransform, kLight, kMaterial } kind;
   std::uint32_t index = 0, state = 0, value = 0;
   Ref<Texture> texture;
   Ref<VertexShader> vertex;
   Ref<PixelShader> pixel;
+  core::Matrix matrix;
+  Light light;
+  Material material;
 };
+
+TransformState TransformOf(std::uint32_t op, std::uint32_t index) {
+  switch (op) {
+    case kFirstTransformOp: return TransformState::Projection;
+    case kFirstTransformOp + 1: return TransformState::View;
+    case kFirstTransformOp + 2: return TransformState::World;
+    default: return static_cast<TransformState>(static_cast<std::uint32_t>(TransformState::Texture0) + index);
+  }
+}
+
+Saved Kept(Saved::Kind kind, std::uint32_t index = 0, std::uint32_t state = 0, std::uint32_t value = 0) {
+  Saved s{};
+  s.kind = kind;
+  s.index = index;
+  s.state = state;
+  s.value = value;
+  return s;
+}
+
+ColorValue ColorOf(std::span<const float> v) { return {v[0], v[1], v[2], v[3]}; }
 
 class GlEffect : public RefCounted<Effect> {
  public:
@@ -222,10 +254,83 @@ class GlEffect : public RefCounted<Effect> {
     }
   }
 
+  // The floats of a state's value: those of the parameter it names, else
+  // its own words.
+  std::vector<float> FloatsOf(const EffectState& s) {
+    if (!s.parameter.empty()) {
+      const Parameter* p = Find(s.parameter);
+      if (p && p->described->IsNumeric()) return p->values;
+    }
+    std::vector<float> out;
+    for (std::uint32_t w : s.values)
+      out.push_back(s.type == EffectParameter::kFloat ? std::bit_cast<float>(w) : static_cast<float>(std::int32_t(w)));
+    return out;
+  }
+
+  // Transforms, material and lights: each state changes its part of what
+  // the device holds. Values too short for their state are skipped.
+  void ApplyFixedFunctionState(const EffectState& s) {
+    const std::uint32_t op = s.operation;
+    const std::vector<float> v = FloatsOf(s);
+    if (op <= kLastTransformOp) {
+      if (v.size() < 16 || (op == kLastTransformOp && s.index >= kStages)) return;
+      core::Matrix m;
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) m.m[r][c] = v[4 * r + c];
+      device().SetTransform(TransformOf(op, s.index), m);
+    } else if (op <= kLastMaterialOp) {
+      Material m = host_->MaterialValue();
+      const std::size_t need = op == kLastMaterialOp ? 1 : 4;
+      if (v.size() < need) return;
+      switch (op - kFirstMaterialOp) {
+        case 0: m.diffuse = ColorOf(v); break;
+        case 1: m.ambient = ColorOf(v); break;
+        case 2: m.specular = ColorOf(v); break;
+        case 3: m.emissive = ColorOf(v); break;
+        default: m.power = v[0]; break;
+      }
+      device().SetMaterial(m);
+    } else if (op <= kLastLightOp) {
+      Light l;
+      bool enabled = false;
+      if (!host_->LightValue(s.index, &l, &enabled)) return;
+      const std::uint32_t field = op - kFirstLightOp;
+      const std::size_t need = field >= 1 && field <= 3 ? 4 : field == 4 || field == 5 ? 3 : 1;
+      if (v.size() < need) return;
+      switch (field) {
+        case 0: {
+          const std::uint32_t type = s.values.empty() ? 0 : s.values[0];
+          if (type < 1 || type > 3) return;
+          l.type = static_cast<LightType>(type);
+          break;
+        }
+        case 1: l.diffuse = ColorOf(v); break;
+        case 2: l.specular = ColorOf(v); break;
+        case 3: l.ambient = ColorOf(v); break;
+        case 4: l.position = {v[0], v[1], v[2]}; break;
+        case 5: l.direction = {v[0], v[1], v[2]}; break;
+        case 6: l.range = v[0]; break;
+        case 7: l.falloff = v[0]; break;
+        case 8: l.attenuation0 = v[0]; break;
+        case 9: l.attenuation1 = v[0]; break;
+        case 10: l.attenuation2 = v[0]; break;
+        case 11: l.theta = v[0]; break;
+        default: l.phi = v[0]; break;
+      }
+      device().SetLight(s.index, l);
+    } else if (op == kLightEnableOp && !v.empty()) {
+      Light l;
+      bool enabled = false;
+      if (host_->LightValue(s.index, &l, &enabled)) device().LightEnable(s.index, v[0] != 0);
+    }
+  }
+
   void ApplyState(const EffectState& s, const PassShader& shader) {
     const std::uint32_t op = s.operation;
     if (s.expression) return;  // values computed by expressions are not kept
-    if (op == kVertexShaderOp) {
+    if (op >= kFirstTransformOp && op <= kLightEnableOp) {
+      ApplyFixedFunctionState(s);
+    } else if (op == kVertexShaderOp) {
       device().SetVertexShader(shader.vertex.Get());
     } else if (op == kPixelShaderOp) {
       device().SetPixelShader(shader.pixel.Get());
@@ -304,10 +409,11 @@ class GlEffect : public RefCounted<Effect> {
     auto sampler = [&](const EffectState& s, std::uint32_t index) {
       if (!samplers || index >= kSamplers) return;
       if (s.operation == kTextureOp) {
-        saved_.push_back({Saved::kTexture, index, 0, 0, Ref<Texture>(host_->TextureAt(index)), {}, {}});
+        saved_.push_back(Kept(Saved::kTexture, index));
+        saved_.back().texture = Ref<Texture>(host_->TextureAt(index));
       } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp) {
         const std::uint32_t type = s.operation - kTextureOp;
-        saved_.push_back({Saved::kSampler, index, type, host_->SamplerStateValue(index, type), {}, {}, {}});
+        saved_.push_back(Kept(Saved::kSampler, index, type, host_->SamplerStateValue(index, type)));
       }
     };
     const auto& technique = Technique();
@@ -317,16 +423,34 @@ class GlEffect : public RefCounted<Effect> {
         const EffectState& s = states[i];
         const std::uint32_t op = s.operation;
         if (op == kVertexShaderOp && shaders) {
-          saved_.push_back({Saved::kVertexShader, 0, 0, 0, {}, Ref<VertexShader>(host_->CurrentVertexShader()), {}});
+          saved_.push_back(Kept(Saved::kVertexShader));
+          saved_.back().vertex = Ref<VertexShader>(host_->CurrentVertexShader());
         } else if (op == kPixelShaderOp && shaders) {
-          saved_.push_back({Saved::kPixelShader, 0, 0, 0, {}, {}, Ref<PixelShader>(host_->CurrentPixelShader())});
+          saved_.push_back(Kept(Saved::kPixelShader));
+          saved_.back().pixel = Ref<PixelShader>(host_->CurrentPixelShader());
         } else if (op >= kTextureOp && op <= kLastSamplerOp) {
           sampler(s, s.index);
         } else if (op < kFirstStageState) {
-          saved_.push_back({Saved::kRender, 0, kRenderStates[op], host_->RenderStateValue(kRenderStates[op]), {}, {}, {}});
+          saved_.push_back(Kept(Saved::kRender, 0, kRenderStates[op], host_->RenderStateValue(kRenderStates[op])));
         } else if (op < kFirstStageState + std::size(kStageStates) && s.index < kStages) {
           const std::uint32_t type = kStageStates[op - kFirstStageState];
-          saved_.push_back({Saved::kStage, s.index, type, host_->StageStateValue(s.index, type), {}, {}, {}});
+          saved_.push_back(Kept(Saved::kStage, s.index, type, host_->StageStateValue(s.index, type)));
+        } else if (op >= kFirstTransformOp && op <= kLastTransformOp) {
+          if (op < kLastTransformOp || s.index < kStages) {
+            const TransformState transform = TransformOf(op, s.index);
+            saved_.push_back(Kept(Saved::kTransform, 0, static_cast<std::uint32_t>(transform)));
+            saved_.back().matrix = host_->TransformValue(transform);
+          }
+        } else if (op >= kFirstMaterialOp && op <= kLastMaterialOp) {
+          saved_.push_back(Kept(Saved::kMaterial));
+          saved_.back().material = host_->MaterialValue();
+        } else if (op >= kFirstLightOp && op <= kLightEnableOp) {
+          Saved kept = Kept(Saved::kLight, s.index);
+          bool enabled = false;
+          if (host_->LightValue(s.index, &kept.light, &enabled)) {
+            kept.value = enabled;
+            saved_.push_back(kept);
+          }
         }
         // The samplers the pass's shaders read.
         const auto& constants = shaders_[technique_][p][i].constants;
@@ -355,6 +479,12 @@ class GlEffect : public RefCounted<Effect> {
         case Saved::kTexture: device().SetTexture(it->index, it->texture.Get()); break;
         case Saved::kVertexShader: device().SetVertexShader(it->vertex.Get()); break;
         case Saved::kPixelShader: device().SetPixelShader(it->pixel.Get()); break;
+        case Saved::kTransform: device().SetTransform(static_cast<TransformState>(it->state), it->matrix); break;
+        case Saved::kMaterial: device().SetMaterial(it->material); break;
+        case Saved::kLight:
+          device().SetLight(it->index, it->light);
+          device().LightEnable(it->index, it->value != 0);
+          break;
       }
     }
     saved_.clear();

@@ -1,8 +1,10 @@
 #pragma once
 // Compiled effects applied through the drawing interface: a pass sets its
-// render, texture-stage and sampler states, binds the textures its states
-// and its shaders' samplers name, its shaders, and fills the shaders'
-// constants from the parameters their constant tables name. Written for
+// render, texture-stage and sampler states, transforms, lights and
+// material, binds the textures its states and its shaders' samplers name,
+// its shaders, and fills the shaders' constants from the parameters their
+// constant tables name. States whose values come from expressions are not
+// applied. Written for
 // the OpenGL device, which has no effect loader of its own; nothing in it
 // is specific to OpenGL.
 
@@ -28,6 +30,10 @@ class EffectHost {
   virtual Texture* TextureAt(std::uint32_t stage) const = 0;
   virtual VertexShader* CurrentVertexShader() const = 0;
   virtual PixelShader* CurrentPixelShader() const = 0;
+  virtual core::Matrix TransformValue(TransformState state) const = 0;
+  // False for lights the device does not have.
+  virtual bool LightValue(std::uint32_t index, Light* light, bool* enabled) const = 0;
+  virtual Material MaterialValue() const = 0;
 
  protected:
   ~EffectHost() = default;

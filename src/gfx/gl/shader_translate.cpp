@@ -66,13 +66,17 @@ struct Instruction {
 // for opcodes this translator does not know.
 bool Shape(std::uint32_t op, bool pixel, int major, int minor, int* dst, int* src) {
   *dst = 1;
-  // vs_2_0's static flow control: branches on bool constants, loops counted
-  // by int constants, subroutines.
-  const bool flow = !pixel && major >= 2;
+  // Static flow control: branches on bool constants, loops counted by int
+  // constants (vs_2_0 and up, ps_3_0), subroutines (vertex shaders).
+  const bool flow = major >= 2 && (!pixel || major == 3);
+  const bool subroutines = !pixel && major >= 2;
   switch (op) {
-    case kRet: case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
-    case kCall: case kLabelDef: case kRep: case kIf: *dst = 0; *src = 1; return flow;
-    case kCallNZ: case kLoop: *dst = 0; *src = 2; return flow;
+    case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
+    case kRep: case kIf: *dst = 0; *src = 1; return flow;
+    case kLoop: *dst = 0; *src = 2; return flow;
+    case kRet: *dst = 0; *src = 0; return subroutines;
+    case kCall: case kLabelDef: *dst = 0; *src = 1; return subroutines;
+    case kCallNZ: *dst = 0; *src = 2; return subroutines;
     case kNop: *dst = 0; *src = 0; return true;
     case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP:
       *src = 1;
@@ -141,8 +145,8 @@ class Translator {
     pixel_ = kind == 0xFFFF;
     major_ = (version >> 8) & 0xFF;
     minor_ = version & 0xFF;
-    const bool supported = pixel_ ? (major_ == 1 && minor_ <= 4) || (major_ == 2 && minor_ == 0)
-                                  : (major_ == 1 && minor_ <= 1) || (major_ == 2 && minor_ == 0);
+    const bool supported = (pixel_ ? (major_ == 1 && minor_ <= 4) : (major_ == 1 && minor_ <= 1)) ||
+                           ((major_ == 2 || major_ == 3) && minor_ == 0);
     if (!supported) Fail("shader version " + Index(major_) + "." + Index(minor_) + " is not supported");
     out_->pixel = pixel_;
     out_->major = major_;
@@ -334,7 +338,8 @@ class Translator {
     if (o.type != kConstBool || o.index >= kBoolConstants) Fail("branch on something else than a bool constant");
     uses_bools_ = true;
     auto def = bool_defs_.find(o.index);
-    std::string v = def != bool_defs_.end() ? (def->second ? "true" : "false") : "(vb[" + Index(o.index) + "] != 0)";
+    const std::string uniform = pixel_ ? "pb[" : "vb[";
+    std::string v = def != bool_defs_.end() ? (def->second ? "true" : "false") : "(" + uniform + Index(o.index) + "] != 0)";
     return o.modifier == 13 ? "!" + v : v;
   }
 
@@ -343,7 +348,7 @@ class Translator {
     if (o.type != kConstInt || o.index >= kIntConstants) Fail("loop counted by something else than an int constant");
     uses_ints_ = true;
     auto def = int_defs_.find(o.index);
-    if (def == int_defs_.end()) return "vi[" + Index(o.index) + "]";
+    if (def == int_defs_.end()) return (pixel_ ? "pi[" : "vi[") + Index(o.index) + "]";
     const auto& v = def->second;
     return "ivec4(" + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) + ", " +
            std::to_string(v[3]) + ")";
@@ -437,12 +442,20 @@ class Translator {
     }
   }
 
-  std::uint32_t ConstLimit() const { return pixel_ ? (major_ == 1 ? 8 : kPixelConstants) : kVertexConstants; }
-  std::uint32_t TempLimit() const { return pixel_ ? (major_ == 1 ? (minor_ == 4 ? 6 : 2) : 12) : 12; }
+  std::uint32_t ConstLimit() const {
+    return pixel_ ? (major_ == 1 ? 8 : major_ == 2 ? kPixelConstants : kPixelConstants3) : kVertexConstants;
+  }
+  std::uint32_t TempLimit() const {
+    return major_ == 3 ? 32 : pixel_ ? (major_ == 1 ? (minor_ == 4 ? 6 : 2) : 12) : 12;
+  }
   std::uint32_t TextureLimit() const { return major_ == 1 ? (minor_ == 4 ? 6 : 4) : 8; }
 
   void Declare(const Instruction& in) {
     const Operand& d = in.dst;
+    if (major_ == 3 && (pixel_ ? d.type == kInput : d.type == kTexCrdOut)) {
+      DeclareLink(in);
+      return;
+    }
     if (!pixel_) {
       if (d.type != kInput || d.index >= 16) Fail("dcl of something else than a vertex input");
       int location = -1;
@@ -474,9 +487,43 @@ class Translator {
       out_->samplers[d.index] = kind;
       return;
     }
-    if (major_ < 2 || (d.type != kInput && d.type != kAddrOrTexture)) Fail("dcl outside ps_2_0 inputs");
+    if (major_ < 2 || major_ == 3 || (d.type != kInput && d.type != kAddrOrTexture)) Fail("dcl outside ps_2_0 inputs");
     if (d.type == kInput && d.index >= 2) Fail("colour input out of range");
     if (d.type == kAddrOrTexture && d.index >= TextureLimit()) Fail("texture coordinate out of range");
+  }
+
+  // Shader model 3 joins vertex outputs (o#) and pixel inputs (v#) by the
+  // usage their dcl names: the position, colours, coordinate sets, fog and
+  // point size, as the device's varyings carry them.
+  void DeclareLink(const Instruction& in) {
+    const Operand& d = in.dst;
+    if (d.index >= 12) Fail("shader model 3 register out of range");
+    if (link_.count(d.index)) Fail("register declared twice");
+    std::string name;
+    const std::uint32_t n = in.usage_index;
+    switch (in.usage) {
+      case 0: if (!pixel_ && n == 0) name = "o_pos"; break;
+      case 4: if (!pixel_ && n == 0) name = "o_pts"; break;
+      case 11: if (!pixel_ && n == 0) name = "o_fog"; break;
+      case 10:
+        if (n < 2) name = pixel_ ? (n == 0 ? "v_diffuse" : "v_specular") : "o_d" + Index(n);
+        break;
+      case 5:
+        if (n < 8) {
+          name = pixel_ ? "v_tex" + Index(n) : "o_t" + Index(n);
+          if (pixel_) out_->tex_inputs |= 1u << n;
+        }
+        break;
+      default: break;
+    }
+    if (name.empty()) Fail("shader model 3 register of a usage the device does not carry");
+    link_[d.index] = name;
+  }
+
+  const std::string& Linked(std::uint32_t index) const {
+    auto it = link_.find(index);
+    if (it == link_.end()) Fail("shader model 3 register without its dcl");
+    return it->second;
   }
 
   void UseSampler(std::uint32_t s, SamplerKind kind) {
@@ -509,11 +556,13 @@ class Translator {
           used_inputs_ |= 1u << o.index;
           return "v" + Index(o.index);
         }
+        if (major_ == 3) return Linked(o.index);
         if (o.index >= 2) Fail("colour input out of range");
         return o.index == 0 ? "v_diffuse" : "v_specular";
       case kConst: return Constant(o);
       case kAddrOrTexture:
         if (!pixel_) Fail("a0 read as a value");
+        if (major_ == 3) Fail("texture register in shader model 3");
         if (major_ == 1 && minor_ < 4) {
           if (o.index >= TextureLimit()) Fail("texture register out of range");
           return "t" + Index(o.index);
@@ -594,6 +643,11 @@ class Translator {
         if (pixel_ || d.index > 1) Fail("colour output out of range");
         return "o_d" + Index(d.index);
       case kTexCrdOut:
+        if (!pixel_ && major_ == 3) {
+          const std::string& name = Linked(d.index);
+          if (name == "o_fog") fog_written_ = true;
+          return name;
+        }
         if (pixel_ || d.index > 7) Fail("texture coordinate output out of range");
         return "o_t" + Index(d.index);
       case kColorOut:
@@ -924,6 +978,8 @@ class Translator {
          "  gl_Position.z = 2.0 * gl_Position.z - gl_Position.w;\n"
          "  gl_PointSize = max(o_pts.x > 0.0 ? o_pts.x : u_point_size, 1.0);\n"
          "  v_diffuse = clamp(o_d0, 0.0, 1.0);\n  v_specular = clamp(o_d1, 0.0, 1.0);\n";
+    // Shader model 3 passes its colours on unclamped.
+    if (major_ == 3) s += "  v_diffuse = o_d0;\n  v_specular = o_d1;\n";
     // The fog factor; a shader that writes none leaves the pixels all fog.
     s += fog_written_ ? "  v_fog = o_fog.x;\n" : "  v_fog = 0.0;\n";
     for (int i = 0; i < 8; ++i) s += "  v_tex" + std::to_string(i) + " = o_t" + std::to_string(i) + ";\n";
@@ -935,7 +991,7 @@ class Translator {
     s += "COLOR_INTERPOLATION in vec4 v_diffuse;\nCOLOR_INTERPOLATION in vec4 v_specular;\n";
     for (int i = 0; i < 8; ++i)
       if (out_->tex_inputs & (1u << i)) s += "in vec4 v_tex" + std::to_string(i) + ";\n";
-    s += "uniform vec4 pc[" + Index(kPixelConstants) + "];\n";
+    s += "uniform vec4 pc[" + Index(ConstLimit()) + "];\n";
     for (int i = 0; i < kShaderSamplers; ++i) {
       const char* type = nullptr;
       switch (out_->samplers[i]) {
@@ -948,6 +1004,8 @@ class Translator {
     }
     if (bump_) s += "uniform vec4 u_bump_matrix[8];\nuniform vec2 u_bump_luminance[8];\n";
     s += "uniform int u_alpha_func;\nuniform float u_alpha_ref;\nout vec4 o_color;\n";
+    if (uses_ints_) s += "uniform ivec4 pi[" + Index(kIntConstants) + "];\n";
+    if (uses_bools_) s += "uniform int pb[" + Index(kBoolConstants) + "];\n";
     s += kFogFragmentGlsl;
     s += Helpers();
     s += "void main() {\n";
@@ -956,10 +1014,11 @@ class Translator {
     s += Temps();
     if (major_ == 1 && minor_ < 4)
       for (std::uint32_t i = 0; i < TextureLimit(); ++i) s += "  vec4 t" + Index(i) + " = vec4(0.0);\n";
-    s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n";
+    s += "  vec3 m3 = vec3(0.0);\n  vec4 oC0 = vec4(0.0);\n  vec4 oDepth = vec4(gl_FragCoord.z);\n  int aL = 0;\n";
     s += body;
     s += std::string("  vec4 result = clamp(") + (major_ == 1 ? "r0" : "oC0") + ", 0.0, 1.0);\n";
-    s += "  result.rgb = Fog(result.rgb);\n";
+    // Shader model 3 pixel shaders do their own fog.
+    if (major_ < 3) s += "  result.rgb = Fog(result.rgb);\n";
     // The alpha test on the eight-bit alpha, as the fixed-function stages do.
     s += "  float alpha = floor(result.a * 255.0 + 0.5);\n"
          "  bool keep = true;\n"
@@ -989,6 +1048,7 @@ class Translator {
   std::map<std::uint32_t, std::array<float, 4>> defs_;
   std::map<std::uint32_t, std::array<std::int32_t, 4>> int_defs_;
   std::map<std::uint32_t, bool> bool_defs_;
+  std::map<std::uint32_t, std::string> link_;  // shader model 3: o# / v# by their dcl
   bool uses_ints_ = false, uses_bools_ = false;
   std::vector<Block> blocks_;
   std::uint32_t next_block_ = 0;
@@ -1078,6 +1138,75 @@ std::string WithTexcrd(std::string_view text) {
   return out;
 }
 
+// MojoShader's assembler leaves the usage of ps_3_0 input declarations out
+// (it writes 0, the position); the usages named in the text are written
+// into the dcl tokens as Direct3D's assembler writes them.
+void WritePixelInputUsages(std::string_view text, std::vector<std::uint8_t>* code) {
+  auto word = [&](std::size_t i) {
+    const std::uint8_t* p = code->data() + 4 * i;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  };
+  const std::size_t words = code->size() / 4;
+  if (words < 1 || word(0) != 0xFFFF0300) return;
+  static const std::pair<std::string_view, std::uint32_t> kUsages[] = {
+      {"positiont", 9}, {"position", 0}, {"blendweight", 1}, {"blendindices", 2}, {"normal", 3}, {"psize", 4},
+      {"texcoord", 5},  {"tangent", 6},  {"binormal", 7},    {"tessfactor", 8},   {"color", 10}, {"fog", 11},
+      {"depth", 12},    {"sample", 13}};
+  // Input register -> usage token, from lines "dcl_<usage>[n][_...] v<r>[...]".
+  std::map<std::uint32_t, std::uint32_t> usage_of;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line;
+    for (char c : text.substr(at, end - at)) line += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    at = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line.compare(first, 4, "dcl_") != 0) continue;
+    std::size_t p = first + 4;
+    std::uint32_t usage = 0;
+    bool known = false;
+    for (const auto& [name, value] : kUsages) {
+      if (line.compare(p, name.size(), name) == 0) {
+        usage = value;
+        known = true;
+        p += name.size();
+        break;
+      }
+    }
+    if (!known) continue;
+    std::uint32_t index = 0;
+    while (p < line.size() && line[p] >= '0' && line[p] <= '9' && index < 16) index = index * 10 + (line[p++] - '0');
+    p = line.find_first_of(" \t", p);
+    if (p == std::string::npos) continue;
+    p = line.find_first_not_of(" \t", p);
+    if (p == std::string::npos || line[p] != 'v') continue;
+    std::uint32_t reg = 0;
+    bool digits = false;
+    while (++p < line.size() && line[p] >= '0' && line[p] <= '9' && reg < 16) {
+      reg = reg * 10 + (line[p] - '0');
+      digits = true;
+    }
+    if (digits && index < 16) usage_of[reg] = 0x80000000u | usage | index << 16;
+  }
+  for (std::size_t i = 1; i < words;) {
+    const std::uint32_t token = word(i);
+    if (token == 0x0000FFFF) break;
+    if ((token & 0xFFFF) == 0xFFFE) {
+      i += 1 + ((token >> 16) & 0x7FFF);
+      continue;
+    }
+    if ((token & 0xFFFF) == 0x1F && i + 2 < words) {
+      const std::uint32_t dst = word(i + 2);
+      const std::uint32_t type = ((dst >> 28) & 7) | ((dst >> 8) & 0x18);
+      auto it = usage_of.find(dst & 0x7FF);
+      if (type == 1 && it != usage_of.end())
+        for (int b = 0; b < 4; ++b) (*code)[4 * (i + 1) + b] = static_cast<std::uint8_t>(it->second >> (8 * b));
+    }
+    i += 1 + ((token >> 24) & 0xF);
+  }
+}
+
 }  // namespace
 
 bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why) {
@@ -1094,6 +1223,7 @@ bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, 
   if (ok) {
     const auto* b = reinterpret_cast<const std::uint8_t*>(parsed->output);
     bytecode->assign(b, b + parsed->output_len);
+    WritePixelInputUsages(text, bytecode);
   } else if (why) {
     *why = parsed && parsed->error_count > 0 && parsed->errors[0].error ? parsed->errors[0].error : "does not assemble";
   }

@@ -1,6 +1,10 @@
 #pragma once
-// Direct3D shader bytecode (vs_1_1, vs_2_0, ps_1_1 to ps_1_4, ps_2_0) as
-// GLSL 3.30 for the OpenGL device. Plain C++ without OpenGL calls.
+// Direct3D shader bytecode (vs_1_1, vs_2_0, vs_3_0, ps_1_1 to ps_1_4,
+// ps_2_0, ps_3_0) as GLSL 3.30 for the OpenGL device. Plain C++ without
+// OpenGL calls. Shader model 3 goes as far as the earlier models do: its
+// dynamic flow control, predicates, texture reads with levels or
+// gradients, vPos and vFace, and subroutines in pixel shaders are
+// refused.
 //
 // Bytecode may come from scene documents (inside compiled effects): every
 // token is read within the given length, and anything this translator does
@@ -14,7 +18,9 @@
 //   v_tex7, as the fixed-function shaders name them, so a translated shader
 //   links with a generated one on the other side (the colours smooth or
 //   flat, see ShaderText);
-// - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel);
+// - constants are the uniform arrays vc[256] (vertex) and pc[32] (pixel;
+//   pc[224] for ps_3_0), vi[16] / vb[16] (pi / pb in pixel shaders) for
+//   the int and bool constants of flow control;
 //   `def` values are written into the code and take the place of the
 //   registers they define;
 // - samplers are the uniforms s0 to s15 (unit n for sampler n);
@@ -31,7 +37,8 @@
 namespace gfx::gl {
 
 constexpr int kVertexConstants = 256;
-constexpr int kPixelConstants = 32;
+constexpr int kPixelConstants = 32;   // ps_2_0
+constexpr int kPixelConstants3 = 224;  // ps_3_0
 constexpr int kShaderSamplers = 16;
 constexpr int kIntConstants = 16;   // i0 to i15: vi[16] / pi[16] (ivec4)
 constexpr int kBoolConstants = 16;  // b0 to b15: vb[16] / pb[16] (int, zero is false)

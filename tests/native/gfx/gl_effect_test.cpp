@@ -2,6 +2,7 @@
 // into their description, take their parameters by name and draw what
 // their passes set up, as the Direct3D device draws them in the Wine tests.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -95,6 +96,75 @@ TEST_F(GlEffectTest, FxbuildEffectIsParameterisedByNameAndDrawn) {
   EXPECT_EQ(fx->OnResetDevice(), core::kOk);
 }
 
+// A pass that sets transforms, a light and the material; End puts them
+// back (shader_cases.h).
+TEST_F(GlEffectTest, PassStatesSetTransformsLightsAndMaterial) {
+  const auto data = BuildFixture("tests/fixtures/gfx/lit_test.fxd");
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  ASSERT_EQ(fx->SetTechnique("Lit"), core::kOk);
+  auto vb = Buffer(gfx::test::kLitQuad, 4);
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->SetFVF(Fvf::XYZ | Fvf::Normal);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof gfx::test::kLitQuad[0]);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  std::uint32_t passes = 0;
+  ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
+  ASSERT_EQ(fx->BeginPass(0), core::kOk);
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  for (const auto& p : gfx::test::kLitProbes)
+    if (p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, "in the pass");
+  fx->EndPass();
+  fx->End();
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  for (const auto& p : gfx::test::kLitProbes)
+    if (!p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, "after End");
+}
+
+// States that name a parameter take its current value; values too short
+// for their state change nothing.
+TEST_F(GlEffectTest, FixedFunctionStatesFollowTheParametersTheyName) {
+  EffectDescription d;
+  EffectParameter world;
+  world.name = "WorldMatrix";
+  world.type = EffectParameter::kFloat;
+  world.cls = EffectParameter::kMatrixRows;
+  world.rows = world.columns = 4;
+  world.values.assign(16, 0);
+  d.parameters.push_back(world);
+  EffectState bound;
+  bound.operation = 0x7D;  // the world transform
+  bound.type = EffectParameter::kFloat;
+  bound.parameter = "WorldMatrix";
+  EffectState short_colour;
+  short_colour.operation = 0x85;  // a light's diffuse colour, with two of its four floats
+  short_colour.type = EffectParameter::kFloat;
+  short_colour.values = {std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(1.0f)};
+  d.techniques.push_back({"T", {{"P", {bound, short_colour}}}});
+  auto* host = dynamic_cast<EffectHost*>(device.Get());
+  ASSERT_TRUE(host);
+  Ref<Effect> fx;
+  ASSERT_EQ(CreateGlEffect(device.Get(), host, std::move(d), &fx), core::kOk);
+  const core::Matrix scale = core::Scaling(2, 3, 4);
+  ASSERT_EQ(fx->SetMatrix("WorldMatrix", scale), core::kOk);
+  std::uint32_t passes = 0;
+  ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
+  ASSERT_EQ(fx->BeginPass(0), core::kOk);
+  const core::Matrix got = host->TransformValue(TransformState::World);
+  EXPECT_EQ(got.m[0][0], 2);
+  EXPECT_EQ(got.m[1][1], 3);
+  EXPECT_EQ(got.m[2][2], 4);
+  Light light;
+  bool enabled = true;
+  ASSERT_TRUE(host->LightValue(0, &light, &enabled));
+  EXPECT_EQ(light.diffuse.r, 0);
+  fx->EndPass();
+  fx->End();
+  EXPECT_EQ(host->TransformValue(TransformState::World).m[0][0], 1);
+}
+
 TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
   const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
   Ref<Effect> fx;
@@ -167,7 +237,7 @@ TEST_F(GlEffectTest, RefusesDataItCannotUse) {
   const std::uint8_t ps_2_0[4] = {0x00, 0x02, 0xFF, 0xFF};
   auto at = std::search(data.begin(), data.end(), std::begin(ps_2_0), std::end(ps_2_0));
   ASSERT_NE(at, data.end());
-  at[1] = 0x03;
+  at[1] = 0x04;
   EXPECT_TRUE(CheckEffectData(data.data(), data.size()));
   EXPECT_NE(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
   EXPECT_FALSE(fx);

@@ -357,17 +357,24 @@ TEST_F(GlShaderTest, PixelShaderSamplersPastTheTextureStages) {
     ExpectPixel(p.x, 32, {p.want.r, p.want.g, p.want.b, -1}, 2, "samplers 9 and 15");
 }
 
-// Fog after the shaders: oFog, or the pixel's depth in the table mode
-// (shader_cases.h).
+// Fog after the shaders and the fixed-function stages: oFog, the vertex
+// fog, or the pixel's depth in the table mode (shader_cases.h).
 TEST_F(GlShaderTest, FogAfterTheShaders) {
+  using gfx::test::FogVertices;
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
   const ClipVertex clip[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
   const std::uint32_t red = gfx::test::kFogDiffuse;
   const ColorVertexRhw screen[4] = {{0, kSize, 0.5f, 1, red}, {0, 0, 0.5f, 1, red}, {kSize, kSize, 0.5f, 1, red}, {kSize, 0, 0.5f, 1, red}};
+  struct ColourClipVertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
+  const ColourClipVertex coloured[4] = {{-1, -1, 0.5f, red}, {-1, 1, 0.5f, red}, {1, -1, 0.5f, red}, {1, 1, 0.5f, red}};
   auto clip_vb = Buffer(clip, 4);
   auto screen_vb = Buffer(screen, 4);
+  auto coloured_vb = Buffer(coloured, 4);
   Ref<VertexShader> vs;
   ASSERT_EQ(device->CreateVertexShader(gfx::test::kFogVertexShader, &vs), core::kOk);
   device->SetVertexShaderConstantF(0, gfx::test::kFogVertexConstants, 2);
@@ -381,23 +388,58 @@ TEST_F(GlShaderTest, FogAfterTheShaders) {
     }
     State(RenderState::FogEnable, c.enabled ? kTrue : kFalse);
     State(RenderState::FogTableMode, c.table_mode);
+    State(RenderState::FogVertexMode, c.vertex_mode);
     State(RenderState::FogStart, std::bit_cast<std::uint32_t>(c.start));
     State(RenderState::FogEnd, std::bit_cast<std::uint32_t>(c.end));
     State(RenderState::FogDensity, std::bit_cast<std::uint32_t>(c.density));
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
     device->SetPixelShader(ps.Get());
-    if (c.vertex_shader) {
-      device->SetVertexShader(vs.Get());
-      device->SetVertexDeclaration(decl.Get());
-      device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ClipVertex));
-    } else {
-      device->SetFVF(kColorFvf);
-      device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+    switch (c.vertices) {
+      case FogVertices::kShader:
+        device->SetVertexShader(vs.Get());
+        device->SetVertexDeclaration(decl.Get());
+        device->SetStreamSource(0, clip_vb.Get(), 0, sizeof(ClipVertex));
+        break;
+      case FogVertices::kPretransformed:
+        device->SetFVF(kColorFvf);
+        device->SetStreamSource(0, screen_vb.Get(), 0, sizeof(ColorVertexRhw));
+        break;
+      case FogVertices::kTransformed:
+        device->SetFVF(Fvf::XYZ | Fvf::Diffuse);
+        device->SetStreamSource(0, coloured_vb.Get(), 0, sizeof(ColourClipVertex));
+        break;
     }
     ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << c.what;
     device->SetVertexShader(nullptr);
     device->SetPixelShader(nullptr);
     ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b, -1}, 3, c.what);
+  }
+}
+
+TEST_F(GlShaderTest, ShaderModel3Pairs) {
+  device->SetVertexShaderConstantF(0, gfx::test::kVertexConstants[0], 3);
+  ASSERT_EQ(device->SetPixelShaderConstantF(100, gfx::test::kModel3PixelConstant, 1), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantI(0, gfx::test::kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantB(0, gfx::test::kFlowBools, 2), core::kOk);
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Buffer(v, 4);
+  for (const auto& c : gfx::test::kModel3Cases) {
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    ASSERT_EQ(device->CreateVertexShader(c.vertex_shader, &vs), core::kOk) << c.vertex_shader;
+    ASSERT_EQ(device->CreatePixelShader(c.pixel_shader, &ps), core::kOk) << c.pixel_shader;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexShader(vs.Get());
+    device->SetPixelShader(ps.Get());
+    device->SetVertexDeclaration(decl.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b, -1}, 2, c.pixel_shader);
   }
 }
 
@@ -416,6 +458,11 @@ TEST(ShaderTranslateTest, RefusesFlowControlItCannotTranslate) {
       {"recursion", "vs_2_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\ncall l0\nret\n"},
       {"five nested loops", "vs_2_0\nrep i0\nrep i0\nrep i0\nrep i0\nrep i0\nendrep\nendrep\nendrep\nendrep\nendrep\n"},
       {"flow control in vs_1_1", "vs_1_1\nrep i0\nendrep\nmov oPos, c0\n"},
+      {"flow control in ps_2_0", "ps_2_0\nrep i0\nmov oC0, c0\nendrep\n"},
+      {"a subroutine in ps_3_0", "ps_3_0\nmov oC0, c0\ncall l0\nret\nlabel l0\nmov oC0, c1\nret\n"},
+      {"an output of a usage the device has no place for", "vs_3_0\ndcl_normal o1\nmov o1, c0\n"},
+      {"vPos", "ps_3_0\ndcl vPos.xy\nmov oC0, vPos.xyxy\n"},
+      {"texldl", "ps_3_0\ndcl_texcoord v0\ndcl_2d s0\ntexldl r0, v0, s0\nmov oC0, r0\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::uint8_t> code;
@@ -458,7 +505,7 @@ TEST(ShaderTranslateTest, RefusesBytecodeOutsideWhatItSupports) {
       {"second colour output", Bytes({kPs20, kMov2, kOutC0 | 1, kConst0, kEndToken})},
       {"length that does not match", Bytes({kPs20, 0x03000001, kOutC0, kConst0, kEndToken})},
       {"comment past the end", Bytes({kPs20, 0x0100FFFE, kEndToken})},
-      {"shader model 3", Bytes({0xFFFF0300, kMov2, kOutC0, kConst0, kEndToken})},
+      {"shader model 4", Bytes({0xFFFF0400, kMov2, kOutC0, kConst0, kEndToken})},
       {"no version", Bytes({0x12345678, kEndToken})},
       {"texld from an undeclared sampler", Bytes({kPs20, 0x03000042, 0x800F0000, 0xB0E40000, 0xA0E40800, kEndToken})},
       {"vertex input out of range", Bytes({kVs11, 0x00000001, 0xC00F0000, 0x90E40000 | 16, kEndToken})},

@@ -395,6 +395,36 @@ TEST_F(DrawTest, VertexShaderStaticFlowControl) {
   ExpectVertexShaderColours(kFlowPrologue, kFlowVertexShaderCases);
 }
 
+TEST_F(DrawTest, ShaderModel3Pairs) {
+  device->SetVertexShaderConstantF(0, kVertexConstants[0], 3);
+  ASSERT_EQ(device->SetPixelShaderConstantF(100, kModel3PixelConstant, 1), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantI(0, kFlowInts, 2), core::kOk);
+  ASSERT_EQ(device->SetPixelShaderConstantB(0, kFlowBools, 2), core::kOk);
+  struct ClipVertex {
+    float x, y, z;
+  };
+  const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
+  Ref<VertexDeclaration> decl;
+  ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
+  const ClipVertex v[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
+  auto vb = Quad(v, sizeof v[0], 0);
+  for (const auto& c : kModel3Cases) {
+    Ref<VertexShader> vs;
+    Ref<PixelShader> ps;
+    ASSERT_EQ(device->CreateVertexShader(c.vertex_shader, &vs), core::kOk) << c.vertex_shader;
+    ASSERT_EQ(device->CreatePixelShader(c.pixel_shader, &ps), core::kOk) << c.pixel_shader;
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetVertexShader(vs.Get());
+    device->SetPixelShader(ps.Get());
+    device->SetVertexDeclaration(decl.Get());
+    device->SetStreamSource(0, vb.Get(), 0, sizeof v[0]);
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    device->SetVertexShader(nullptr);
+    device->SetPixelShader(nullptr);
+    ExpectPixel(32, 32, {c.want.r, c.want.g, c.want.b}, 2, c.pixel_shader);
+  }
+}
+
 TEST_F(DrawTest, ShadeModeReachesTheColoursShadersPassOn) {
   struct ColourClipVertex {
     float x, y, z;
@@ -476,14 +506,20 @@ TEST_F(DrawTest, FogAfterTheShaders) {
   struct ClipVertex {
     float x, y, z;
   };
+  struct ColourClipVertex {
+    float x, y, z;
+    std::uint32_t colour;
+  };
   const VertexElement elements[] = {{0, 0, DeclType::Float3, 0, DeclUsage::Position, 0}};
   Ref<VertexDeclaration> decl;
   ASSERT_EQ(device->CreateVertexDeclaration(elements, &decl), core::kOk);
   const ClipVertex clip[4] = {{-1, -1, 0.5f}, {-1, 1, 0.5f}, {1, -1, 0.5f}, {1, 1, 0.5f}};
   const std::uint32_t red = kFogDiffuse;
   const ColorVertexRhw screen[4] = {{0, kSize, 0.5f, 1, red}, {0, 0, 0.5f, 1, red}, {kSize, kSize, 0.5f, 1, red}, {kSize, 0, 0.5f, 1, red}};
+  const ColourClipVertex coloured[4] = {{-1, -1, 0.5f, red}, {-1, 1, 0.5f, red}, {1, -1, 0.5f, red}, {1, 1, 0.5f, red}};
   auto clip_vb = Quad(clip, sizeof clip[0], 0);
   auto screen_vb = Quad(screen, sizeof screen[0], kColorFvf);
+  auto coloured_vb = Quad(coloured, sizeof coloured[0], Fvf::XYZ | Fvf::Diffuse);
   Ref<VertexShader> vs;
   ASSERT_EQ(device->CreateVertexShader(kFogVertexShader, &vs), core::kOk);
   device->SetVertexShaderConstantF(0, kFogVertexConstants, 2);
@@ -502,18 +538,26 @@ TEST_F(DrawTest, FogAfterTheShaders) {
     }
     device->SetRenderState(RenderState::FogEnable, c.enabled ? kTrue : kFalse);
     device->SetRenderState(RenderState::FogTableMode, c.table_mode);
+    device->SetRenderState(RenderState::FogVertexMode, c.vertex_mode);
     device->SetRenderState(RenderState::FogStart, bits(c.start));
     device->SetRenderState(RenderState::FogEnd, bits(c.end));
     device->SetRenderState(RenderState::FogDensity, bits(c.density));
     device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
     device->SetPixelShader(ps.Get());
-    if (c.vertex_shader) {
-      device->SetVertexShader(vs.Get());
-      device->SetVertexDeclaration(decl.Get());
-      device->SetStreamSource(0, clip_vb.Get(), 0, sizeof clip[0]);
-    } else {
-      device->SetFVF(kColorFvf);
-      device->SetStreamSource(0, screen_vb.Get(), 0, sizeof screen[0]);
+    switch (c.vertices) {
+      case FogVertices::kShader:
+        device->SetVertexShader(vs.Get());
+        device->SetVertexDeclaration(decl.Get());
+        device->SetStreamSource(0, clip_vb.Get(), 0, sizeof clip[0]);
+        break;
+      case FogVertices::kPretransformed:
+        device->SetFVF(kColorFvf);
+        device->SetStreamSource(0, screen_vb.Get(), 0, sizeof screen[0]);
+        break;
+      case FogVertices::kTransformed:
+        device->SetFVF(Fvf::XYZ | Fvf::Diffuse);
+        device->SetStreamSource(0, coloured_vb.Get(), 0, sizeof coloured[0]);
+        break;
     }
     ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk) << c.what;
     device->SetVertexShader(nullptr);

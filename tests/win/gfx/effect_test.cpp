@@ -172,6 +172,36 @@ TEST_F(EffectTest, HeatDistortionShiftsWhereTheSceneIsRead) {
   fx->SetTexture("Bumpmap", nullptr);
 }
 
+// A pass that sets transforms, a light and the material; End puts them
+// back. The OpenGL device's test has the same cases.
+TEST_F(EffectTest, PassStatesSetTransformsLightsAndMaterial) {
+  const auto data = ReadFile(GFX_TEST_LIT_EFFECT);
+  ASSERT_GT(data.size(), 8u) << GFX_TEST_LIT_EFFECT;
+  Ref<Effect> fx;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
+  ASSERT_EQ(fx->SetTechnique("Lit"), core::kOk);
+  const std::uint32_t fvf = Fvf::XYZ | Fvf::Normal;
+  auto vb = Quad(kLitQuad, sizeof kLitQuad[0], fvf);
+  device->SetTextureStageState(0, TextureStageState::ColorOp, static_cast<std::uint32_t>(TextureOp::SelectArg1));
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
+  device->SetFVF(fvf);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof kLitQuad[0]);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  std::uint32_t passes = 0;
+  ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
+  ASSERT_EQ(fx->BeginPass(0), core::kOk);
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  for (const auto& p : kLitProbes)
+    if (p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b}, 3, "in the pass");
+  fx->EndPass();
+  fx->End();
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+  for (const auto& p : kLitProbes)
+    if (!p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b}, 3, "after End");
+  device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
+}
+
 TEST_F(EffectTest, RefusesDataThatIsNoCompiledEffect) {
   const std::uint8_t junk[16] = {0x01, 0x09, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0x7F};
   Ref<Effect> fx;
