@@ -246,11 +246,28 @@ class GlEffect : public RefCounted<Effect> {
     return nullptr;
   }
 
+  // The word a render, stage or sampler state sets: the current value of
+  // the parameter it names (a float's bits, an int as it is), else its own.
+  bool WordOf(const EffectState& s, std::uint32_t* word) {
+    if (!s.parameter.empty()) {
+      const Parameter* p = Find(s.parameter);
+      if (!p || !p->described->IsNumeric() || p->values.empty()) return false;
+      *word = p->described->type == EffectParameter::kFloat
+                  ? std::bit_cast<std::uint32_t>(p->values[0])
+                  : static_cast<std::uint32_t>(static_cast<std::int32_t>(p->values[0]));
+      return true;
+    }
+    if (s.values.empty()) return false;
+    *word = s.values[0];
+    return true;
+  }
+
   void ApplySamplerState(const EffectState& s, std::uint32_t sampler) {
+    std::uint32_t word = 0;
     if (s.operation == kTextureOp) {
       device().SetTexture(sampler, TextureOf(s));
-    } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp && !s.values.empty()) {
-      device().SetSamplerState(sampler, static_cast<SamplerState>(s.operation - kTextureOp), s.values[0]);
+    } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp && WordOf(s, &word)) {
+      device().SetSamplerState(sampler, static_cast<SamplerState>(s.operation - kTextureOp), word);
     }
   }
 
@@ -336,13 +353,13 @@ class GlEffect : public RefCounted<Effect> {
       device().SetPixelShader(shader.pixel.Get());
     } else if (op >= kTextureOp && op <= kLastSamplerOp) {
       ApplySamplerState(s, s.index);
-    } else if (s.values.empty()) {
+    } else if (std::uint32_t word = 0; !WordOf(s, &word)) {
       return;
     } else if (op < kFirstStageState) {
-      device().SetRenderState(static_cast<RenderState>(kRenderStates[op]), s.values[0]);
+      device().SetRenderState(static_cast<RenderState>(kRenderStates[op]), word);
     } else if (op < kFirstStageState + std::size(kStageStates)) {
       device().SetTextureStageState(s.index, static_cast<TextureStageState>(kStageStates[op - kFirstStageState]),
-                                    s.values[0]);
+                                    word);
     }
   }
 
@@ -351,8 +368,11 @@ class GlEffect : public RefCounted<Effect> {
     const auto& states = Pass().states;
     const auto& shaders = PassShaders();
     for (std::size_t i = 0; i < states.size(); ++i) {
-      // Textures of stages named by parameter follow the parameter.
-      if (states[i].operation == kTextureOp) ApplySamplerState(states[i], states[i].index);
+      // States that name a parameter follow it.
+      const std::uint32_t op = states[i].operation;
+      if (op == kTextureOp) ApplySamplerState(states[i], states[i].index);
+      else if (!states[i].parameter.empty() && op != kVertexShaderOp && op != kPixelShaderOp)
+        ApplyState(states[i], shaders[i]);
       const PassShader& shader = shaders[i];
       if (!shader.vertex && !shader.pixel) continue;
       for (const ShaderConstant& k : *shader.constants) {

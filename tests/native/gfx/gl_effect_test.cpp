@@ -123,9 +123,9 @@ TEST_F(GlEffectTest, PassStatesSetTransformsLightsAndMaterial) {
     if (!p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, "after End");
 }
 
-// States that name a parameter take its current value; values too short
-// for their state change nothing.
-TEST_F(GlEffectTest, FixedFunctionStatesFollowTheParametersTheyName) {
+// States that name a parameter take its current value, at BeginPass and
+// at CommitChanges; values too short for their state change nothing.
+TEST_F(GlEffectTest, StatesFollowTheParametersTheyName) {
   EffectDescription d;
   EffectParameter world;
   world.name = "WorldMatrix";
@@ -134,21 +134,32 @@ TEST_F(GlEffectTest, FixedFunctionStatesFollowTheParametersTheyName) {
   world.rows = world.columns = 4;
   world.values.assign(16, 0);
   d.parameters.push_back(world);
-  EffectState bound;
-  bound.operation = 0x7D;  // the world transform
-  bound.type = EffectParameter::kFloat;
-  bound.parameter = "WorldMatrix";
+  EffectParameter ref;
+  ref.name = "Ref";
+  ref.type = EffectParameter::kInt;
+  ref.cls = EffectParameter::kScalar;
+  ref.rows = ref.columns = 1;
+  ref.values = {7};
+  d.parameters.push_back(ref);
+  EffectState bound_world;
+  bound_world.operation = 0x7D;  // the world transform
+  bound_world.type = EffectParameter::kFloat;
+  bound_world.parameter = "WorldMatrix";
+  EffectState bound_ref;
+  bound_ref.operation = 10;  // AlphaRef
+  bound_ref.type = EffectParameter::kInt;
+  bound_ref.values = {99};  // the state's own word, which the parameter replaces
+  bound_ref.parameter = "Ref";
   EffectState short_colour;
   short_colour.operation = 0x85;  // a light's diffuse colour, with two of its four floats
   short_colour.type = EffectParameter::kFloat;
   short_colour.values = {std::bit_cast<std::uint32_t>(1.0f), std::bit_cast<std::uint32_t>(1.0f)};
-  d.techniques.push_back({"T", {{"P", {bound, short_colour}}}});
+  d.techniques.push_back({"T", {{"P", {bound_world, bound_ref, short_colour}}}});
   auto* host = dynamic_cast<EffectHost*>(device.Get());
   ASSERT_TRUE(host);
   Ref<Effect> fx;
   ASSERT_EQ(CreateGlEffect(device.Get(), host, std::move(d), &fx), core::kOk);
-  const core::Matrix scale = core::Scaling(2, 3, 4);
-  ASSERT_EQ(fx->SetMatrix("WorldMatrix", scale), core::kOk);
+  ASSERT_EQ(fx->SetMatrix("WorldMatrix", core::Scaling(2, 3, 4)), core::kOk);
   std::uint32_t passes = 0;
   ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
   ASSERT_EQ(fx->BeginPass(0), core::kOk);
@@ -156,6 +167,10 @@ TEST_F(GlEffectTest, FixedFunctionStatesFollowTheParametersTheyName) {
   EXPECT_EQ(got.m[0][0], 2);
   EXPECT_EQ(got.m[1][1], 3);
   EXPECT_EQ(got.m[2][2], 4);
+  EXPECT_EQ(host->RenderStateValue(static_cast<std::uint32_t>(RenderState::AlphaRef)), 7u);
+  ASSERT_EQ(fx->SetFloat("Ref", 128), core::kOk);
+  ASSERT_EQ(fx->CommitChanges(), core::kOk);
+  EXPECT_EQ(host->RenderStateValue(static_cast<std::uint32_t>(RenderState::AlphaRef)), 128u);
   Light light;
   bool enabled = true;
   ASSERT_TRUE(host->LightValue(0, &light, &enabled));
@@ -163,6 +178,7 @@ TEST_F(GlEffectTest, FixedFunctionStatesFollowTheParametersTheyName) {
   fx->EndPass();
   fx->End();
   EXPECT_EQ(host->TransformValue(TransformState::World).m[0][0], 1);
+  EXPECT_EQ(host->RenderStateValue(static_cast<std::uint32_t>(RenderState::AlphaRef)), 0u);
 }
 
 TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
