@@ -16,7 +16,14 @@ namespace {
 // only when all of that succeeded.
 void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   // Each picture is made when its slide is prepared.
-  SceneDocument document = LoadSceneDocument(services.document(), MediaTiming::WhenAsked);
+  SceneDocument document;
+  if (services.read_already && *services.read_already) {
+    document = std::move(**services.read_already);
+    services.read_already->reset();
+    CurrentResourceManager() = document.resources.get();
+  } else {
+    document = LoadSceneDocument(services.document(), MediaTiming::WhenAsked);
+  }
   auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
   if (!show) throw DocumentError(0, "the root is not a slide show");
   show->PrepareFirstSlide();

@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 
 #include "app/background_music.h"
 #include "core/errors.h"
 #include "document/resource_manager.h"
+#include "document/scene_document.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
 #include "layers/screen_mapping.h"
@@ -52,6 +54,10 @@ struct SlotServices {
   // Whether the background picture is stretched over the screen (read once
   // per process by its owner); null: stretched.
   std::function<bool()> stretch;
+  // A copy of the document read already (for the picture shown before the
+  // devices exist): the first slot to load takes it instead of reading the
+  // document again. Null, or empty, when there is none.
+  std::optional<SceneDocument>* read_already = nullptr;
 };
 
 // Makes the slot the one every drawing operation uses: its device, its
@@ -60,8 +66,8 @@ struct SlotServices {
 void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height);
 
 // Makes the slot's scene ready for its unit's device, which is the current
-// one. The first time the slot loads its own copy of the document (its
-// resource manager becomes the current one), prepares the slide the show
+// one. The first time the slot loads its own copy of the document (or takes
+// the one read already; its resource manager becomes the current one), prepares the slide the show
 // opens with (device resources, runtime objects), writes the audio files
 // where the player can open them, gives every slide the stretch setting and
 // sets the play list to its first entry; the list's first step and the other

@@ -138,6 +138,13 @@ ImageSet& DS_DocResManager::GetImageSet(const DS_FileLink3& link) {
   return set;
 }
 
+ImageFileBytes DS_DocResManager::FirstImageBytes(const DS_FileLink3& link) {
+  if (const auto files = RawFiles.find(link.key); files != RawFiles.end() && !files->second.empty())
+    return textures_.BytesForLibraryFile(files->second.front());
+  if (!link.key.IsLibraryName()) return {};
+  return textures_.BytesForLibraryFile(LibraryFileOf(link.key));
+}
+
 ImageSet& DS_DocResManager::LoadImageSetFromLibrary(const DS_FileLink3& link) {
   MakeWaitingImageSet(link.key);
   ImageSet& set = ImageSets[link.key];

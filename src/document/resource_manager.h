@@ -83,6 +83,10 @@ class DS_DocResManager : public DS_IOF_Item {
   // library link (name ending in ".dll", any case) is filled once with the
   // library's "DDS" resource whose id is the stamp.
   ImageSet& GetImageSet(const DS_FileLink3& link);
+  // The bytes the first texture of the link's image set is made from, found
+  // as GetImageSet finds them but with nothing made (no device needed):
+  // empty when the link names no image.
+  ImageFileBytes FirstImageBytes(const DS_FileLink3& link);
   // The link's image set, from a packaged image set in the library's "DDS"
   // resource whose id is the stamp: int32 count and that many float frame
   // durations, then int32 count and that many library files. A set that has

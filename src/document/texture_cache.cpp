@@ -171,6 +171,27 @@ TextureRef TextureCache::TextureForLibraryFile(const LibraryFile& file) {
   return entry;
 }
 
+ImageFileBytes TextureCache::BytesForLibraryFile(const LibraryFile& file) {
+  ImageFileBytes bytes;
+  if (!file.file_name.empty()) {
+    if (file.size() != 0) {
+      bytes.first = file.bytes();
+    } else {
+      bytes.from_disk = ReadLocalFile(file.file_name);
+      bytes.first = bytes.from_disk;
+    }
+    return bytes;
+  }
+  if (platform::LibraryHandle library = GetLibrary(file.library_name)) {
+    if (platform::ModuleResources* modules = platform::CurrentModuleResources())
+      bytes.first = modules->LibraryResource(library, platform::kDdsResource, file.resource_id);
+    bytes.second = file.bytes();
+    return bytes;
+  }
+  bytes.first = file.bytes();
+  return bytes;
+}
+
 MeshRecord TextureCache::MeshForLibraryFile(const LibraryFile& file, std::uint32_t vertex_stride) {
   if (platform::LibraryHandle library = GetLibrary(file.library_name)) {
     std::vector<MeshRecord>& list = LibraryMeshes[{library, file.resource_id}];

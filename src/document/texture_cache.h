@@ -70,6 +70,16 @@ MeshRecord MeshFromMemory(std::span<const std::uint8_t> bytes, std::uint32_t ver
 inline constexpr std::uintmax_t kMaxLocalFileBytes = 256u << 20;
 std::vector<std::uint8_t> ReadLocalFile(const std::u16string& path);
 
+// The bytes a texture of a file is made from, for a reader that decodes
+// them itself: the candidates in the order the texture cache tries them
+// (see TextureCache::TextureForLibraryFile); the second is for when the first
+// gives no picture. Bytes read from disk are kept here.
+struct ImageFileBytes {
+  std::span<const std::uint8_t> first;
+  std::span<const std::uint8_t> second;
+  std::vector<std::uint8_t> from_disk;
+};
+
 // One per resource manager. The current texture cache is the current
 // resource manager's (see CurrentTextureCache in resource_manager.h).
 class TextureCache {
@@ -88,6 +98,10 @@ class TextureCache {
   // id or cannot be opened; with neither, a null texture of 800 x 600. Null
   // entries are created again on each request.
   TextureRef TextureForLibraryFile(const LibraryFile& file);
+  // The bytes TextureForLibraryFile would make the file's texture from,
+  // without making it (no device needed). A library is opened as for the
+  // texture.
+  ImageFileBytes BytesForLibraryFile(const LibraryFile& file);
   // A library file's mesh: from its library's "DDS" resource (built once per
   // library and id), or, when the library cannot be opened, from the file's
   // own bytes or the file on disk (not cached).

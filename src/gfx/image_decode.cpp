@@ -15,12 +15,11 @@ namespace gfx {
 namespace {
 
 constexpr std::size_t kDdsHeaderBytes = 128;
-constexpr std::uint32_t kKeepFileSize = 0xFFFFFFFE;  // "no rounding"
 constexpr std::uint32_t kFromFile = 0xFFFFFFFD;
 
 std::uint32_t Side(std::uint32_t wanted, std::uint32_t from_file) {
   if (wanted == kDefault || wanted == 0) return RoundUpToPowerOfTwo(from_file);
-  if (wanted == kKeepFileSize || wanted == kFromFile) return from_file;
+  if (wanted == kFileSize || wanted == kFromFile) return from_file;
   return wanted;
 }
 

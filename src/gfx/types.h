@@ -370,6 +370,8 @@ constexpr std::uint32_t Default = 0xFFFFFFFF;
 // "Let the loader choose" for sizes and mip levels: sizes from the file
 // rounded up to powers of two, a full mip chain.
 constexpr std::uint32_t kDefault = 0xFFFFFFFF;
+// Sizes as the file has them, not rounded.
+constexpr std::uint32_t kFileSize = 0xFFFFFFFE;
 
 // How a texture is made from an image file (the parameters of D3DX9's
 // extended texture loader).

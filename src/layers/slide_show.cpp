@@ -158,14 +158,18 @@ int DS_SlideShow_Light::ReadySlideAtOrAfter(int index) {
   return -1;
 }
 
+DS_SlideContainer* DS_SlideShow_Light::OpeningSlide() const {
+  const int first = SlideAtOrAfter(0);
+  return first < 0 ? nullptr : slides[static_cast<std::size_t>(first)].get();
+}
+
 void DS_SlideShow_Light::PrepareFirstSlide() {
   for (auto& slide : slides)
     if (slide) slide->waitingForPreparation = true;
-  const int first = SlideAtOrAfter(0);
-  if (first < 0) return;
-  DS_SlideContainer& slide = *slides[static_cast<std::size_t>(first)];
-  slide.waitingForPreparation = false;
-  slide.PrepareSlide();
+  DS_SlideContainer* slide = OpeningSlide();
+  if (!slide) return;
+  slide->waitingForPreparation = false;
+  slide->PrepareSlide();
 }
 
 bool DS_SlideShow_Light::PrepareWaitingSlide() {

@@ -101,6 +101,9 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // setting right after it.
   void SetStretchAll(bool flag);
 
+  // The slide the show opens with: the first one that was read; null when
+  // there is none.
+  DS_SlideContainer* OpeningSlide() const;
   // Right after loading: prepares the slide the show opens with and leaves
   // every other slide waiting, so that the first picture need not wait for
   // all of them. Throws what PrepareSlide throws.

@@ -1,7 +1,10 @@
 """Measures how soon the saver shows its scene (not a test): the time from
 starting glimmersaver.scr to its window and to the demo's first picture on
 the screen, polled with screenshots (each takes a few tenths of a second,
-so the figures are upper bounds by about that much).
+so the figures are upper bounds by about that much). Then, for a few more
+seconds, what the screen showed and when it changed (the picture, black,
+or something else such as the bare root window), which tells whether the
+picture painted before the devices exist stays until the first frame.
 
     tools/wine.sh e2e tests/e2e/measure_first_frame.py [SWITCH] [RUNS]
 
@@ -15,6 +18,17 @@ from harness import SCREEN, Saver, Screenshot, find_windows, press_key
 from test_scene import DEMO_PICTURE, PROBES, close_to
 
 
+WATCH_SECONDS = 6
+
+
+def showing(shot, picture):
+    if all(close_to(shot.pixel(x, y), picture.pixel(x, y)) for x, y in PROBES):
+        return "picture"
+    if all(max(shot.pixel(x, y)) <= 8 for x, y in PROBES):
+        return "black"
+    return "other"
+
+
 def main():
     switch = sys.argv[1] if len(sys.argv) > 1 else "/s"
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
@@ -25,12 +39,20 @@ def main():
             assert find_windows(timeout=60, visible=True), "no saver window"
             window = time.monotonic() - start
             shown = None
-            while shown is None and time.monotonic() - start < 60:
-                shot = Screenshot()
-                if all(close_to(shot.pixel(x, y), picture.pixel(x, y)) for x, y in PROBES):
-                    shown = time.monotonic() - start
-            print("run %d: window %.2f s, first picture %s" %
-                  (run + 1, window, "%.2f s" % shown if shown else "not seen"), flush=True)
+            changes = []
+            while time.monotonic() - start < 60:
+                now = Screenshot()
+                seen = showing(now, picture)
+                at = time.monotonic() - start
+                if not changes or changes[-1][1] != seen:
+                    changes.append((at, seen))
+                if seen == "picture" and shown is None:
+                    shown = at
+                if shown is not None and at - shown > WATCH_SECONDS:
+                    break
+            print("run %d: window %.2f s, first picture %s; %s" %
+                  (run + 1, window, "%.2f s" % shown if shown else "not seen",
+                   ", ".join("%.2f %s" % c for c in changes)), flush=True)
             press_key("a")
             saver.wait(10)
 

@@ -13,6 +13,24 @@ namespace app {
 
 namespace {
 constexpr int kTitleCapacity = 200;
+
+// The scene document the program carries; empty when it has none.
+std::span<const std::uint8_t> ProgramDocument() {
+  platform::ModuleResources* resources = platform::CurrentModuleResources();
+  return resources ? resources->ProgramResource(platform::kDdsResource, IDR_SCENE_DOCUMENT)
+                   : std::span<const std::uint8_t>();
+}
+
+// Fills the client area outside rect with brush.
+void FillAround(HDC dc, const RECT& client, const RECT& rect, HBRUSH brush) {
+  const RECT bars[4] = {{client.left, client.top, client.right, rect.top},
+                        {client.left, rect.bottom, client.right, client.bottom},
+                        {client.left, rect.top, rect.left, rect.bottom},
+                        {rect.right, rect.top, client.right, rect.bottom}};
+  for (const RECT& bar : bars)
+    if (bar.right > bar.left && bar.bottom > bar.top) FillRect(dc, &bar, brush);
+}
+
 }  // namespace
 
 CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) {
@@ -64,13 +82,8 @@ HRESULT CZedudScreensaver::AcceptDevice(const D3DCAPS9& caps, DWORD, D3DFORMAT a
 }
 
 HRESULT CZedudScreensaver::RecreateVolatileResources() {
-  const SlotServices services{
-      [] {
-        platform::ModuleResources* resources = platform::CurrentModuleResources();
-        return resources ? resources->ProgramResource(platform::kDdsResource, IDR_SCENE_DOCUMENT)
-                         : std::span<const std::uint8_t>();
-      },
-      temp_files_, music_, [this] { return StretchSetting(); }};
+  const SlotServices services{ProgramDocument, temp_files_, music_, [this] { return StretchSetting(); },
+                              &splash_.document};
   const core::HResult hr = PrepareSceneSlot((*slots_)[current_slot_], services);
   if (core::Failed(hr)) EnterErrorMode(static_cast<HRESULT>(hr));
   return S_OK;
@@ -96,5 +109,43 @@ void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
 }
 
 long CZedudScreensaver::NextAudioEvent() { return music_.NextAudioEvent(); }
+
+}  // namespace app
+
+namespace app {
+
+void CZedudScreensaver::PrepareSplash() { splash_ = ReadSplash(ProgramDocument()); }
+
+// The picture where the slide's layer will draw it, black around it (the
+// colour of the layer's bars), scaled with averaging as the device's
+// filtered texture is.
+bool CZedudScreensaver::PaintSplash(HWND window, HDC dc) {
+  if (!splash_.picture) return false;
+  const SplashPicture& picture = *splash_.picture;
+  RECT client;
+  if (!GetClientRect(window, &client)) return false;
+  const SplashRect place =
+      SplashPlacement(picture.width, picture.height, client.right, client.bottom, StretchSetting());
+  const RECT rect = {place.left, place.top, place.right, place.bottom};
+  FillAround(dc, client, rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  if (rect.right <= rect.left || rect.bottom <= rect.top) return true;
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = static_cast<LONG>(picture.width);
+  info.bmiHeader.biHeight = -static_cast<LONG>(picture.height);  // rows from the top
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  SetStretchBltMode(dc, HALFTONE);
+  SetBrushOrgEx(dc, 0, 0, nullptr);
+  StretchDIBits(dc, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, 0, 0,
+                static_cast<int>(picture.width), static_cast<int>(picture.height), picture.pixels.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
+  return true;
+}
+
+// The document copy goes too when no slot took it (the run ended in error).
+void CZedudScreensaver::ReleaseSplash() { splash_ = Splash{}; }
 
 }  // namespace app

@@ -8,6 +8,7 @@
 #include "app/background_music.h"
 #include "app/app_settings.h"
 #include "app/scene_slot.h"
+#include "app/splash.h"
 #include "host/win32/d3d_screensaver.h"
 #include "platform/audio_player.h"
 #include "platform/win32/win32_temp_files.h"
@@ -41,6 +42,12 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   // play, after the first frame.
   void StartAudioGraph(HWND notify_window) override;
   long NextAudioEvent() override;
+  // The opening slide's picture in the windows until the first frame: the
+  // program's document is read here, once; the first slot to load plays
+  // this copy.
+  void PrepareSplash() override;
+  bool PaintSplash(HWND window, HDC dc) override;
+  void ReleaseSplash() override;
 
   const BackgroundMusic& music() const { return music_; }
 
@@ -73,6 +80,7 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   platform::win32::ProcessBrowser process_browser_;
   std::optional<AppSettings> app_settings_;
   SoundSettings sound_dialog_values_;  // the sound dialog's copy
+  Splash splash_;
   std::unique_ptr<SceneSlots> slots_;
   std::size_t current_slot_ = 0;
   platform::Win32TempFiles temp_files_;

@@ -59,7 +59,10 @@ HRESULT CD3DScreensaver::StartWithCommandLine(HINSTANCE instance, const wchar_t*
                        run_mode_ == RunMode::Windowed;
   if (drawing) {
     const HRESULT hr = OpenWindows();
-    if (FAILED(hr)) EnterErrorMode(hr);
+    if (FAILED(hr))
+      EnterErrorMode(hr);
+    else
+      ShowSplash();
   }
   if (run_mode_ == RunMode::Preview) WaitForPreviewStart();
 
@@ -208,5 +211,8 @@ HRESULT CD3DScreensaver::FinalRelease() { return S_OK; }
 void CD3DScreensaver::OnMediaEvent(long) {}
 void CD3DScreensaver::StartAudioGraph(HWND) {}
 long CD3DScreensaver::NextAudioEvent() { return -1; }
+void CD3DScreensaver::PrepareSplash() {}
+bool CD3DScreensaver::PaintSplash(HWND, HDC) { return false; }
+void CD3DScreensaver::ReleaseSplash() {}
 
 }  // namespace host

@@ -101,6 +101,15 @@ class CD3DScreensaver {
   // each such message fetches the next event code.
   virtual void StartAudioGraph(HWND notify_window);
   virtual long NextAudioEvent();
+  // A picture for the windows while their devices are being made (making
+  // one takes a good part of a second): PrepareSplash runs once the windows
+  // of a drawing run exist, before Direct3D is started; PaintSplash paints a
+  // window's client area with it and answers whether it did (otherwise the
+  // window is painted as without); ReleaseSplash lets it go once the first
+  // frame has been presented, or the run shows its error instead.
+  virtual void PrepareSplash();
+  virtual bool PaintSplash(HWND window, HDC dc);
+  virtual void ReleaseSplash();
 
   // The one host object of the process.
   static CD3DScreensaver* Instance() { return instance_object_; }
@@ -148,6 +157,9 @@ class CD3DScreensaver {
   void EndOnDestroy();
 
   void EnterErrorMode(HRESULT code);
+  // Whether the windows show the splash (from their opening to the first
+  // presented frame).
+  bool splash_showing() const { return splash_showing_; }
 
   // State the application and tests read.
   RunMode run_mode() const { return run_mode_; }
@@ -213,6 +225,9 @@ class CD3DScreensaver {
   void CreateDirect3D();
   void ReleaseDirect3D();
   void WaitForPreviewStart();
+  // Prepares the splash and paints every window with it at once.
+  void ShowSplash();
+  void EndSplash();
   bool CheckWindowedFormat(const Adapter& adapter, int type_index, D3DFORMAT format,
                            ConfirmedFormat& found);
   void StoreModeInUse(Adapter& adapter, const ModeEntry& mode);
@@ -231,6 +246,7 @@ class CD3DScreensaver {
   std::vector<DeviceUnit> units_;      // at most kMaxDeviceUnits
   MouseMoveCounter mouse_moves_;
   DWORD error_box_timestamp_ = 0;      // milliseconds, 0 = unset
+  bool splash_showing_ = false;
 
   // Clock.
   LARGE_INTEGER counter_frequency_{};

@@ -124,10 +124,12 @@ HRESULT CD3DScreensaver::RunLoop() {
 }
 
 void CD3DScreensaver::IdlePass() {
-  if (error_mode_)
+  if (error_mode_) {
+    EndSplash();
     AnimateErrorBox();
-  else
+  } else {
     RunFrame();
+  }
 }
 
 void CD3DScreensaver::StartDevices() {
@@ -237,7 +239,7 @@ void CD3DScreensaver::RunFrame() {
   AdvanceFrame();
   MeasureFrameRate();
   Steps steps(*this);
-  RunUnitsFrame(windowed_, steps);
+  if (RunUnitsFrame(windowed_, steps) == FrameOutcome::Presented && !units_.empty()) EndSplash();
 }
 
 void CD3DScreensaver::MeasureFrameRate() {

@@ -103,6 +103,23 @@ HRESULT CD3DScreensaver::OpenWindows() {
   return S_OK;
 }
 
+// Painted at once: the message loop starts only once the devices exist.
+void CD3DScreensaver::ShowSplash() {
+  PrepareSplash();
+  splash_showing_ = true;
+  for (const ScreenRecord& screen : screens_) {
+    if (!screen.window) continue;
+    InvalidateRect(screen.window, nullptr, FALSE);
+    UpdateWindow(screen.window);
+  }
+}
+
+void CD3DScreensaver::EndSplash() {
+  if (!splash_showing_) return;
+  splash_showing_ = false;
+  ReleaseSplash();
+}
+
 LRESULT CALLBACK CD3DScreensaver::WindowProc(HWND window, UINT message, WPARAM wparam,
                                              LPARAM lparam) {
   try {
@@ -124,7 +141,9 @@ LRESULT CD3DScreensaver::HandleWindowMessage(HWND window, UINT message, WPARAM w
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(window, &ps);
-      if (error_mode_ || run_mode_ != RunMode::Preview) {
+      if (!error_mode_ && splash_showing_ && PaintSplash(window, dc)) {
+        // The splash covers the whole client area.
+      } else if (error_mode_ || run_mode_ != RunMode::Preview) {
         PaintErrorBox(window, dc);
       } else {
         RECT rc;
