@@ -251,17 +251,12 @@ HResult RecordingDevice::Record(std::string line, HResult result) {
   return result;
 }
 
-std::uint32_t RecordingDevice::RenderStateValue(RenderState state) const {
-  auto it = render_states_.find(static_cast<std::uint32_t>(state));
-  return it == render_states_.end() ? 0 : it->second;
-}
+std::uint32_t RecordingDevice::RenderStateValue(RenderState state) const { return states_.Render(state); }
 std::uint32_t RecordingDevice::StageStateValue(std::uint32_t stage, TextureStageState type) const {
-  auto it = stage_states_.find({stage, static_cast<std::uint32_t>(type)});
-  return it == stage_states_.end() ? 0 : it->second;
+  return states_.Stage(stage, type);
 }
 std::uint32_t RecordingDevice::SamplerStateValue(std::uint32_t sampler, SamplerState type) const {
-  auto it = sampler_states_.find({sampler, static_cast<std::uint32_t>(type)});
-  return it == sampler_states_.end() ? 0 : it->second;
+  return states_.Sampler(sampler, type);
 }
 core::Matrix RecordingDevice::TransformValue(TransformState state) const {
   auto it = transforms_.find(static_cast<std::uint32_t>(state));
@@ -281,24 +276,22 @@ core::Vec4 RecordingDevice::PixelConstant(std::uint32_t reg) const {
 }
 
 HResult RecordingDevice::SetRenderState(RenderState state, std::uint32_t value) {
-  render_states_[static_cast<std::uint32_t>(state)] = value;
-  return Record("SetRenderState(" + gfx::NameOf(state) + ", " + RenderStateValueName(state, value) + ")");
+  const bool kept = states_.SetRender(static_cast<std::uint32_t>(state), value);
+  return Record("SetRenderState(" + gfx::NameOf(state) + ", " + RenderStateValueName(state, value) + ")",
+                kept ? core::kOk : kInvalidCall);
 }
 
 HResult RecordingDevice::SetTextureStageState(std::uint32_t stage, TextureStageState type, std::uint32_t value) {
   const std::string line = "SetTextureStageState(" + std::to_string(stage) + ", " + gfx::NameOf(type) + ", " +
                            StageStateValueName(type, value) + ")";
-  if (stage >= 8) return Record(line, kInvalidCall);
-  stage_states_[{stage, static_cast<std::uint32_t>(type)}] = value;
-  return Record(line);
+  return Record(line, states_.SetStage(stage, static_cast<std::uint32_t>(type), value) ? core::kOk : kInvalidCall);
 }
 
 HResult RecordingDevice::SetSamplerState(std::uint32_t sampler, SamplerState type, std::uint32_t value) {
   const std::string line = "SetSamplerState(" + std::to_string(sampler) + ", " + gfx::NameOf(type) + ", " +
                            SamplerStateValueName(type, value) + ")";
-  if (sampler >= 16) return Record(line, kInvalidCall);
-  sampler_states_[{sampler, static_cast<std::uint32_t>(type)}] = value;
-  return Record(line);
+  return Record(line,
+                states_.SetSampler(sampler, static_cast<std::uint32_t>(type), value) ? core::kOk : kInvalidCall);
 }
 
 HResult RecordingDevice::SetTransform(TransformState state, const core::Matrix& matrix) {

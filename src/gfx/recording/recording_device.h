@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gfx/device.h"
+#include "gfx/state_block.h"
 
 namespace gfx {
 
@@ -55,7 +56,8 @@ class RecordingDevice : public RefCounted<Device> {
   // --- what tests read
   const std::vector<std::string>& Log() const { return log_->lines; }
   void ClearLog() { log_->lines.clear(); }
-  // Current values (Direct3D 9's defaults for states never set: 0).
+  // Current values; Direct3D 9's defaults for states never set (as a
+  // device with a depth-stencil surface: depth testing on).
   std::uint32_t RenderStateValue(RenderState state) const;
   std::uint32_t StageStateValue(std::uint32_t stage, TextureStageState type) const;
   std::uint32_t SamplerStateValue(std::uint32_t sampler, SamplerState type) const;
@@ -128,9 +130,7 @@ class RecordingDevice : public RefCounted<Device> {
   HResult Record(std::string line, HResult result = core::kOk);
 
   std::shared_ptr<RecordingLog> log_;
-  std::map<std::uint32_t, std::uint32_t> render_states_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> stage_states_;
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> sampler_states_;
+  StateBlock states_;  // render, texture-stage and sampler states
   std::map<std::uint32_t, core::Matrix> transforms_;
   std::map<std::uint32_t, Ref<Texture>> textures_;
   std::map<std::uint32_t, core::Vec4> vs_constants_, ps_constants_;
