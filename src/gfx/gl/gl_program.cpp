@@ -63,6 +63,15 @@ void SetColor(GLint at, std::uint32_t argb) {
 }
 void SetColor(GLint at, const ColorValue& c) { glUniform4f(at, c.r, c.g, c.b, c.a); }
 
+// Float states of every stage, stage by stage, in the order of `types`.
+template <std::size_t N>
+std::array<float, kMaxStages * N> StageFloats(const StateBlock& states, const TextureStageState (&types)[N]) {
+  std::array<float, kMaxStages * N> out{};
+  for (int s = 0; s < kMaxStages; ++s)
+    for (std::size_t t = 0; t < N; ++t) out[N * s + t] = states.StageFloat(s, types[t]);
+  return out;
+}
+
 // One row per uniform: its name in the generated and translated shaders
 // and how it is filled. A row is filled only in programs that use it.
 struct UniformRow {
@@ -108,23 +117,15 @@ constexpr UniformRow kUniforms[] = {
      }},
     {"u_bump_matrix",
      [](GLint at, const Values& v) {
-       float m[kMaxStages * 4];
-       for (int s = 0; s < kMaxStages; ++s) {
-         m[4 * s + 0] = v.states.StageFloat(s, TextureStageState::BumpEnvMat00);
-         m[4 * s + 1] = v.states.StageFloat(s, TextureStageState::BumpEnvMat01);
-         m[4 * s + 2] = v.states.StageFloat(s, TextureStageState::BumpEnvMat10);
-         m[4 * s + 3] = v.states.StageFloat(s, TextureStageState::BumpEnvMat11);
-       }
-       glUniform4fv(at, kMaxStages, m);
+       using enum TextureStageState;
+       const auto m = StageFloats(v.states, {BumpEnvMat00, BumpEnvMat01, BumpEnvMat10, BumpEnvMat11});
+       glUniform4fv(at, kMaxStages, m.data());
      }},
     {"u_bump_luminance",
      [](GLint at, const Values& v) {
-       float lum[kMaxStages * 2];
-       for (int s = 0; s < kMaxStages; ++s) {
-         lum[2 * s + 0] = v.states.StageFloat(s, TextureStageState::BumpEnvLScale);
-         lum[2 * s + 1] = v.states.StageFloat(s, TextureStageState::BumpEnvLOffset);
-       }
-       glUniform2fv(at, kMaxStages, lum);
+       using enum TextureStageState;
+       const auto lum = StageFloats(v.states, {BumpEnvLScale, BumpEnvLOffset});
+       glUniform2fv(at, kMaxStages, lum.data());
      }},
     // The shaders' constants.
     {"vc", [](GLint at, const Values& v) { glUniform4fv(at, kVertexConstants, v.constants.vertex_floats.data()); }},
