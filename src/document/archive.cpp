@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "core/bytes.h"
+
 EmbeddedFile::EmbeddedFile(const EmbeddedFile& other) : file_name(other.file_name) { SetData(other.bytes()); }
 
 EmbeddedFile& EmbeddedFile::operator=(const EmbeddedFile& other) {
@@ -71,7 +73,7 @@ const std::uint8_t* DS_IOF_R<ResourceBuffer>::Take(std::size_t n, std::size_t st
 
 std::uint32_t DS_IOF_R<ResourceBuffer>::TakeU32(std::size_t start, const char* what) {
   const std::uint8_t* p = Take(4, start, what);
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+  return core::ReadLe32(p);
 }
 
 void DS_IOF_R<ResourceBuffer>::ReadString(std::u16string& v) {
@@ -80,7 +82,7 @@ void DS_IOF_R<ResourceBuffer>::ReadString(std::u16string& v) {
   std::size_t length = *Take(1, start, "a string");
   if (length == 0xFF) {
     const std::uint8_t* w = Take(2, start, "a string");
-    length = std::size_t{w[0]} | std::size_t{w[1]} << 8;
+    length = core::ReadLe16(w);
     if (length == 0xFFFF) length = TakeU32(start, "a string");
   }
   if (length == 0) return;  // an empty stored string keeps the destination's text
@@ -93,7 +95,7 @@ void DS_IOF_R<ResourceBuffer>::ReadString(std::u16string& v) {
   while (end < length && (p[2 * end] | p[2 * end + 1]) != 0) ++end;
   std::u16string text(end, u'\0');
   for (std::size_t i = 0; i < end; ++i) {
-    text[i] = static_cast<char16_t>(p[2 * i] | p[2 * i + 1] << 8);
+    text[i] = static_cast<char16_t>(core::ReadLe16(p + 2 * i));
   }
   v = std::move(text);
 }

@@ -2,14 +2,12 @@
 
 #include <cstring>
 
+#include "core/bytes.h"
+
 namespace gfx {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 128;  // "DDS " + 124-byte header
-
-std::uint32_t U32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-}
 
 // Pixel-format flags.
 constexpr std::uint32_t kAlphaPixels = 0x1;
@@ -95,23 +93,23 @@ std::uint64_t LevelBytes(Format format, std::uint32_t width, std::uint32_t heigh
 bool ReadDdsHeader(const void* data, std::size_t size, DdsHeader* header) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (!p || size < kHeaderBytes || std::memcmp(p, "DDS ", 4) != 0) return false;
-  if (U32(p + 4) != 124 || U32(p + 76) != 32) return false;
+  if (core::ReadLe32(p + 4) != 124 || core::ReadLe32(p + 76) != 32) return false;
   DdsHeader h;
-  const std::uint32_t flags = U32(p + 8);
-  h.height = U32(p + 12);
-  h.width = U32(p + 16);
+  const std::uint32_t flags = core::ReadLe32(p + 8);
+  h.height = core::ReadLe32(p + 12);
+  h.width = core::ReadLe32(p + 16);
   if (h.width == 0 || h.height == 0) return false;
-  if (flags & 0x800000) h.depth = U32(p + 24) ? U32(p + 24) : 1;  // DDSD_DEPTH
-  if ((flags & 0x20000) && U32(p + 28) != 0) h.mip_levels = U32(p + 28);  // DDSD_MIPMAPCOUNT
+  if (flags & 0x800000) h.depth = core::ReadLe32(p + 24) ? core::ReadLe32(p + 24) : 1;  // DDSD_DEPTH
+  if ((flags & 0x20000) && core::ReadLe32(p + 28) != 0) h.mip_levels = core::ReadLe32(p + 28);  // DDSD_MIPMAPCOUNT
   if (h.mip_levels > FullMipCount(h.width, h.height)) return false;
-  const std::uint32_t pf_flags = U32(p + 80);
+  const std::uint32_t pf_flags = core::ReadLe32(p + 80);
   if (pf_flags & kFourCC) {
-    h.format = FromFourCC(U32(p + 84));
+    h.format = FromFourCC(core::ReadLe32(p + 84));
   } else {
-    h.format = FromMasks(pf_flags, {U32(p + 88), U32(p + 92), U32(p + 96), U32(p + 100), U32(p + 104)});
+    h.format = FromMasks(pf_flags, {core::ReadLe32(p + 88), core::ReadLe32(p + 92), core::ReadLe32(p + 96), core::ReadLe32(p + 100), core::ReadLe32(p + 104)});
   }
   if (h.format == Format::Unknown) return false;
-  h.cube_map = (U32(p + 112) & 0x200) != 0;
+  h.cube_map = (core::ReadLe32(p + 112) & 0x200) != 0;
   // The top level must be present in full.
   if (LevelBytes(h.format, h.width, h.height) > size - kHeaderBytes) return false;
   *header = h;

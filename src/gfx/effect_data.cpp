@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bytes.h"
+#include "gfx/effect_states.h"
+
 namespace gfx {
 namespace {
 
 constexpr std::uint32_t kTag = 0xFEFF0901;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::uint32_t kStateCount = 0xB3;  // operations of the effect format's state table
 constexpr int kMaxDepth = 8;                 // nesting of structures
 // Offsets may point many entries at one typedef or value, so the work of a
 // walk (words read, values an effect loader would expand) is bounded by the
@@ -172,8 +174,7 @@ class Checker {
   }
   // A word already known to lie within the data.
   std::uint32_t Word(std::size_t at) const {
-    return std::uint32_t(base_[at]) | std::uint32_t(base_[at + 1]) << 8 | std::uint32_t(base_[at + 2]) << 16 |
-           std::uint32_t(base_[at + 3]) << 24;
+    return core::ReadLe32(base_ + at);
   }
   void Need(std::size_t at, std::uint64_t bytes) {
     if (at > size_ || size_ - at < bytes) Fail("data past the end");
@@ -305,7 +306,7 @@ class Checker {
   // One state entry; out (optional) receives it.
   std::size_t State(std::size_t at, int depth, std::vector<std::uint32_t>* types, EffectState* out) {
     const std::uint32_t operation = U32(at);
-    if (operation >= kStateCount) Fail("unknown state");
+    if (operation >= effect_op::kEffectStateCount) Fail("unknown state");
     const Type t = Typedef(U32(at + 8), 0);
     Sampler unused;
     std::vector<std::uint32_t> values;
@@ -371,8 +372,8 @@ bool ReadEffectData(const void* data, std::size_t size, EffectDescription* out, 
     return false;
   };
   if (!p || size < 8) return fail("shorter than its header");
-  const std::uint32_t tag = p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24;
-  const std::uint32_t start = p[4] | p[5] << 8 | p[6] << 16 | std::uint32_t(p[7]) << 24;
+  const std::uint32_t tag = core::ReadLe32(p);
+  const std::uint32_t start = core::ReadLe32(p + 4);
   if (tag != kTag) return fail("not compiled effect data");
   if (size > 0x7FFFFFFF) return fail("larger than 2 GiB");
   try {
@@ -391,10 +392,7 @@ namespace gfx {
 
 bool ReadConstantTable(std::span<const std::uint8_t> code, std::vector<ShaderConstant>* out) {
   out->clear();
-  auto word = [&](std::size_t at) {
-    return std::uint32_t(code[at]) | std::uint32_t(code[at + 1]) << 8 | std::uint32_t(code[at + 2]) << 16 |
-           std::uint32_t(code[at + 3]) << 24;
-  };
+  auto word = [&](std::size_t at) { return core::ReadLe32(code.data() + at); };
   // Comments follow the version token and lie between instructions; the
   // table is the one whose first word is "CTAB".
   std::size_t at = 4;
@@ -405,11 +403,8 @@ bool ReadConstantTable(std::span<const std::uint8_t> code, std::vector<ShaderCon
     if (words * 4 > code.size() - at - 4) return false;
     if (words >= 1 && word(at + 4) == 0x42415443) {  // "CTAB"
       const std::span<const std::uint8_t> table = code.subspan(at + 8, words * 4 - 4);
-      auto u16 = [&](std::size_t o) { return std::uint16_t(table[o] | table[o + 1] << 8); };
-      auto u32 = [&](std::size_t o) {
-        return std::uint32_t(table[o]) | std::uint32_t(table[o + 1]) << 8 | std::uint32_t(table[o + 2]) << 16 |
-               std::uint32_t(table[o + 3]) << 24;
-      };
+      auto u16 = [&](std::size_t o) { return core::ReadLe16(table.data() + o); };
+      auto u32 = [&](std::size_t o) { return core::ReadLe32(table.data() + o); };
       if (table.size() < 28) return false;
       const std::uint32_t count = u32(12), info = u32(16);
       if (info > table.size() || count > (table.size() - info) / 20) return false;

@@ -1,397 +1,21 @@
 #include "gfx/x_mesh.h"
 
-#include <zlib.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cfloat>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <map>
-#include <string>
-#include <string_view>
 #include <tuple>
+
+#include "gfx/x_file.h"
 
 namespace gfx {
 namespace {
 
-constexpr std::uint32_t kMaxVertices = 65535;  // 16-bit indices
-constexpr std::uint32_t kMaxPolygonSides = 64;
-// Triangles of all meshes together: polygons of many sides give many
-// triangles from few bytes; this keeps the indices of a small file small.
-constexpr std::size_t kMaxTriangles = std::size_t(1) << 20;
-constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
-
-// What the object structure of either form is made of. Separators (',' and
-// ';') carry no information for the data read here and never show.
-enum class Kind { End, Name, Open, Close, Value, Other, Bad };
-struct Token {
-  Kind kind = Kind::End;
-  std::string_view name;  // of a Name
-};
-
-// The tokens of one form. Next() gives the structure (object types and
-// names, braces; data it passes over as Value; End at the end of the data,
-// Bad for bytes that make no token); Unsigned() and Float() read the data
-// of an object in order. An opening brace takes the optional class GUID
-// after it along.
-class Tokens {
- public:
-  virtual ~Tokens() = default;
-  virtual Token Next() = 0;
-  virtual bool Unsigned(std::uint32_t* out) = 0;
-  virtual bool Float(float* out) = 0;
-  // Bytes left, and the fewest bytes one number takes: counts read from the
-  // file are checked against these before anything is reserved.
-  virtual std::size_t Remaining() const = 0;
-  virtual std::size_t MinNumberBytes() const = 0;
-
-  // Skips the rest of a block whose '{' was read.
-  bool SkipBlock() {
-    int depth = 1;
-    while (depth > 0) {
-      const Token t = Next();
-      if (t.kind == Kind::End || t.kind == Kind::Bad) return false;
-      if (t.kind == Kind::Open) ++depth;
-      if (t.kind == Kind::Close) --depth;
-    }
-    return true;
-  }
-};
-
-// The text form: names, numbers and braces; comments ('//' or '#') run to
-// the end of the line.
-class TextTokens final : public Tokens {
- public:
-  explicit TextTokens(std::string_view text) : text_(text) {}
-
-  std::size_t Remaining() const override { return text_.size() - pos_; }
-  std::size_t MinNumberBytes() const override { return 2; }  // "0;"
-
-  Token Next() override {
-    const std::string_view w = Word();
-    if (w.empty()) return {};
-    if (w == "{") {
-      Skip();
-      if (pos_ < text_.size() && text_[pos_] == '<') Word();  // <class GUID>
-      return {Kind::Open, w};
-    }
-    if (w == "}") return {Kind::Close, w};
-    return {Kind::Name, w};
-  }
-
-  bool Unsigned(std::uint32_t* out) override {
-    const std::string_view t = Word();
-    if (t.empty() || t.size() > 10) return false;
-    std::uint64_t v = 0;
-    for (char c : t) {
-      if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-      v = v * 10 + (c - '0');
-    }
-    if (v > 0xFFFFFFFFu) return false;
-    *out = static_cast<std::uint32_t>(v);
-    return true;
-  }
-
-  bool Float(float* out) override {
-    const std::string_view t = Word();
-    if (t.empty() || t.size() > 64) return false;
-    const std::string s(t);
-    char* end = nullptr;
-    const float v = std::strtof(s.c_str(), &end);
-    if (*end || !std::isfinite(v)) return false;
-    *out = v;
-    return true;
-  }
-
- private:
-  // The next word or brace, empty at the end.
-  std::string_view Word() {
-    Skip();
-    if (pos_ >= text_.size()) return {};
-    const std::size_t start = pos_;
-    const char c = text_[pos_];
-    if (c == '{' || c == '}') {
-      ++pos_;
-      return text_.substr(start, 1);
-    }
-    while (pos_ < text_.size()) {
-      const char d = text_[pos_];
-      if (std::isspace(static_cast<unsigned char>(d)) || d == ';' || d == ',' || d == '{' || d == '}' || d == '#' ||
-          (d == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/'))
-        break;
-      ++pos_;
-    }
-    return text_.substr(start, pos_ - start);
-  }
-
-  void Skip() {
-    while (pos_ < text_.size()) {
-      const char c = text_[pos_];
-      if (std::isspace(static_cast<unsigned char>(c)) || c == ';' || c == ',') {
-        ++pos_;
-      } else if (c == '#' || (c == '/' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '/')) {
-        while (pos_ < text_.size() && text_[pos_] != '\n') ++pos_;
-      } else {
-        break;
-      }
-    }
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-};
-
-// The binary form: 16-bit token codes, each followed by its own data. Names
-// and strings carry a 32-bit length; the data of objects comes as single
-// integers or as lists of integers or floats (a list may run on across
-// several members of an object).
-class BinaryTokens final : public Tokens {
- public:
-  BinaryTokens(const std::uint8_t* data, std::size_t size, std::size_t float_bytes)
-      : data_(data), size_(size), float_bytes_(float_bytes) {}
-
-  std::size_t Remaining() const override { return size_ - pos_; }
-  std::size_t MinNumberBytes() const override { return 4; }
-
-  Token Next() override {
-    // Data of a list not read is passed over (it was checked to lie inside
-    // the file when the list began).
-    if (list_left_) {
-      pos_ += std::size_t(list_left_) * (list_of_floats_ ? float_bytes_ : 4);
-      list_left_ = 0;
-      return {Kind::Value, {}};
-    }
-    constexpr Token kBad{Kind::Bad, {}};
-    for (;;) {
-      std::uint16_t code;
-      std::uint32_t n;
-      if (Remaining() == 0) return {};
-      if (!Read(&code)) return kBad;
-      switch (code) {
-        case kName:
-          if (!Read(&n) || n > Remaining()) return kBad;
-          pos_ += n;
-          return {Kind::Name, std::string_view(reinterpret_cast<const char*>(data_ + pos_ - n), n)};
-        case kString:  // length, characters, then the separator that ends it
-          if (!Read(&n) || n > Remaining() || !Pass(std::size_t(n) + 2)) return kBad;
-          return {Kind::Value, {}};
-        case kInteger:
-          return Pass(4) ? Token{Kind::Value, {}} : kBad;
-        case kGuid:
-          return Pass(16) ? Token{Kind::Value, {}} : kBad;
-        case kIntegerList:
-        case kFloatList: {
-          const std::size_t each = code == kFloatList ? float_bytes_ : 4;
-          if (!Read(&n) || n > Remaining() / each) return kBad;
-          pos_ += std::size_t(n) * each;
-          return {Kind::Value, {}};
-        }
-        case kOpenBrace:
-          if (Remaining() >= 18 && Peek() == kGuid) pos_ += 18;  // the class GUID
-          return {Kind::Open, {}};
-        case kCloseBrace:
-          return {Kind::Close, {}};
-        case kComma:
-        case kSemicolon:
-          continue;
-        case kTemplate:
-          return {Kind::Name, "template"};
-        default:
-          // Other punctuation and the type names of template definitions.
-          if ((code >= 12 && code <= 18) || (code >= 40 && code <= 52)) return {Kind::Other, {}};
-          return kBad;
-      }
-    }
-  }
-
-  bool Unsigned(std::uint32_t* out) override {
-    if (!Element(false)) return false;
-    return Read(out);
-  }
-
-  bool Float(float* out) override {
-    if (!Element(true)) return false;
-    double v;
-    if (float_bytes_ == 4) {
-      float f;
-      if (!Read(&f)) return false;
-      v = f;
-    } else if (!Read(&v)) {
-      return false;
-    }
-    if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
-    *out = static_cast<float>(v);
-    return true;
-  }
-
- private:
-  static constexpr std::uint16_t kName = 1, kString = 2, kInteger = 3, kGuid = 5, kIntegerList = 6, kFloatList = 7,
-                                 kOpenBrace = 10, kCloseBrace = 11, kComma = 19, kSemicolon = 20, kTemplate = 31;
-
-  template <typename T>
-  bool Read(T* out) {
-    if (Remaining() < sizeof(T)) return false;
-    std::memcpy(out, data_ + pos_, sizeof(T));
-    pos_ += sizeof(T);
-    return true;
-  }
-  bool Pass(std::size_t n) {
-    if (Remaining() < n) return false;
-    pos_ += n;
-    return true;
-  }
-  std::uint16_t Peek() const {
-    std::uint16_t code;
-    std::memcpy(&code, data_ + pos_, 2);
-    return code;
-  }
-
-  // Positions the reader on the next number of the wanted kind: the next
-  // element of the current list, or a new list (or a single integer).
-  bool Element(bool want_float) {
-    if (list_left_) {
-      if (list_of_floats_ != want_float) return false;
-      --list_left_;
-      return true;
-    }
-    for (;;) {
-      std::uint16_t code;
-      if (!Read(&code)) return false;
-      if (code == kComma || code == kSemicolon) continue;
-      if (code == kInteger && !want_float) return true;
-      if (code != (want_float ? kFloatList : kIntegerList)) return false;
-      std::uint32_t n;
-      const std::size_t each = want_float ? float_bytes_ : 4;
-      if (!Read(&n) || n > Remaining() / each) return false;
-      if (n == 0) continue;
-      list_left_ = n - 1;
-      list_of_floats_ = want_float;
-      return true;
-    }
-  }
-
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-  std::size_t float_bytes_;
-  std::uint32_t list_left_ = 0;  // elements of the current list not read yet
-  bool list_of_floats_ = false;
-};
-
-// The blocks of a compressed file (after its 16-byte header): the size of
-// the whole file once inflated (header included), then blocks of
-// [inflated size (16 bits), stored size (16 bits), "CK", deflate data].
-// Each block inflates to at most 32 KiB and may refer back to the 32 KiB
-// before it. The declared size is bounded before anything is reserved, the
-// blocks may not inflate past it, and they must fill it exactly.
-bool InflateBlocks(const std::uint8_t* in, std::size_t size, std::size_t file_size, std::vector<std::uint8_t>* out) {
-  constexpr std::size_t kWindow = 32768;
-  if (size < 4) return false;
-  std::uint32_t declared;
-  std::memcpy(&declared, in, 4);
-  const std::size_t limit = std::min(kMaxInflatedXFile, file_size * kMaxXFileInflation);
-  if (declared < 16 || declared - 16 > limit) return false;
-  const std::size_t want = declared - 16;
-  out->clear();
-  out->reserve(want);
-
-  z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
-  bool ok = true;
-  std::size_t pos = 4;
-  while (ok && pos < size) {
-    if (size - pos < 6) {
-      ok = false;
-      break;
-    }
-    std::uint16_t block_size, stored_size;
-    std::memcpy(&block_size, in + pos, 2);
-    std::memcpy(&stored_size, in + pos + 2, 2);
-    pos += 4;
-    if (block_size > kWindow || stored_size < 2 || stored_size > size - pos || in[pos] != 'C' || in[pos + 1] != 'K' ||
-        block_size > want - out->size()) {
-      ok = false;
-      break;
-    }
-    inflateReset(&z);
-    const std::size_t history = std::min(kWindow, out->size());
-    if (history && inflateSetDictionary(&z, out->data() + out->size() - history, static_cast<uInt>(history)) != Z_OK) {
-      ok = false;
-      break;
-    }
-    const std::size_t start = out->size();
-    out->resize(start + block_size);
-    z.next_in = const_cast<Bytef*>(in + pos + 2);
-    z.avail_in = stored_size - 2u;
-    z.next_out = out->data() + start;
-    z.avail_out = block_size;
-    const int rc = inflate(&z, Z_FINISH);
-    // A block ends with the end of its deflate stream, or with its data
-    // used up exactly (a block closed by a flush rather than a last block).
-    ok = z.avail_out == 0 && (rc == Z_STREAM_END || ((rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_in == 0));
-    pos += stored_size;
-  }
-  inflateEnd(&z);
-  return ok && out->size() == want;
-}
-
-struct Vec {
-  float x, y, z;
-  bool operator==(const Vec&) const = default;
-};
-
-Vec Sub(const Vec& a, const Vec& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec Cross(const Vec& a, const Vec& b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-Vec Unit(const Vec& v) {
-  const float l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  return l > 0 ? Vec{v.x / l, v.y / l, v.z / l} : Vec{0, 0, 0};
-}
-
-// An object's head after its type: an optional name, then '{'.
-bool OpenObject(Tokens& in) {
-  Token t = in.Next();
-  if (t.kind == Kind::Name) t = in.Next();
-  return t.kind == Kind::Open;
-}
-
-// The faces of a mesh as read: the polygon sizes and every corner's vertex.
-struct Polygons {
-  std::vector<std::uint8_t> sides;
-  std::vector<std::uint32_t> corners;
-};
-
-// Gives each corner the vertex for its normal: the first normal a vertex
-// meets stays with it; a corner naming a different normal vector goes to a
-// copy of the vertex made for that normal (copies numbered after the
-// vertices, in the order they are first needed).
-bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint32_t>& corner_normals, Polygons* faces,
-                    std::vector<std::uint32_t>* source_of) {
-  const std::size_t vertex_count = source_of->size();
-  std::vector<std::uint32_t> normal_of(vertex_count, kNone);
-  std::vector<std::uint32_t> next_copy(vertex_count, kNone);
-  for (std::size_t i = 0; i < faces->corners.size(); ++i) {
-    std::uint32_t v = faces->corners[i];
-    const std::uint32_t n = corner_normals[i];
-    if (normal_of[v] == kNone) {
-      normal_of[v] = n;
-      continue;
-    }
-    while (!(normals[normal_of[v]] == normals[n]) && next_copy[v] != kNone) v = next_copy[v];
-    if (!(normals[normal_of[v]] == normals[n])) {
-      if (source_of->size() >= kMaxVertices) return false;
-      const auto copy = static_cast<std::uint32_t>(source_of->size());
-      source_of->push_back((*source_of)[v]);
-      normal_of.push_back(n);
-      next_copy.push_back(kNone);
-      next_copy[v] = copy;
-      v = copy;
-    }
-    faces->corners[i] = v;
-  }
-  return true;
+// The vector at length 1; a zero vector for one without a length (zero, or
+// not a number when the sums overflowed).
+core::Vec3 Unit(const core::Vec3& v) {
+  const float l = core::Length(v);
+  return l > 0 ? core::Vec3{v.x / l, v.y / l, v.z / l} : core::Vec3{};
 }
 
 // Which vertices are one point of the surface: those of one mesh at the
@@ -400,7 +24,7 @@ bool SplitByNormals(const std::vector<Vec>& normals, const std::vector<std::uint
 // coordinates stays one point; two parts that only touch, and two meshes of
 // the file, do not become one. Gives each vertex the lowest vertex of its
 // point.
-std::vector<std::uint32_t> SurfacePoints(const std::vector<Vec>& points, const std::vector<std::uint32_t>& mesh_of,
+std::vector<std::uint32_t> SurfacePoints(const std::vector<core::Vec3>& points, const std::vector<std::uint32_t>& mesh_of,
                                          const std::vector<std::uint16_t>& indices) {
   std::vector<std::uint32_t> parent(points.size());
   for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
@@ -438,277 +62,59 @@ std::vector<std::uint32_t> SurfacePoints(const std::vector<Vec>& points, const s
   return parent;
 }
 
-// A row-vector 4 x 4 matrix (a point p goes to p x m).
-struct Matrix {
-  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-};
-
-Matrix Multiply(const Matrix& a, const Matrix& b) {
-  Matrix r;
-  for (int i = 0; i < 4; ++i)
-    for (int j = 0; j < 4; ++j) {
-      float v = 0;
-      for (int k = 0; k < 4; ++k) v += a.m[i * 4 + k] * b.m[k * 4 + j];
-      r.m[i * 4 + j] = v;
-    }
-  return r;
-}
-
-// The point through the matrix, divided by its w; false when that leaves
-// no finite point.
-bool Transform(const Matrix& t, Vec* p) {
-  const float* m = t.m;
-  const float x = p->x * m[0] + p->y * m[4] + p->z * m[8] + m[12];
-  const float y = p->x * m[1] + p->y * m[5] + p->z * m[9] + m[13];
-  const float z = p->x * m[2] + p->y * m[6] + p->z * m[10] + m[14];
-  const float w = p->x * m[3] + p->y * m[7] + p->z * m[11] + m[15];
-  if (w == 0) return false;
-  *p = {x / w, y / w, z / w};
-  return std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z);
-}
-
-// The meshes of a file, each placed by its frames and split by its normals,
-// one after the other.
-struct Joined {
-  std::vector<Vec> points;
-  std::vector<float> uv;               // two per point
-  std::vector<std::uint32_t> mesh_of;  // the mesh of each point, counted from 0
-  std::vector<std::uint32_t> indices;  // three per triangle
-  std::uint32_t meshes = 0;
-};
-
-// Reads one mesh ("Mesh [name] {" has been read) and adds it to `out`,
-// placed by `place`.
-bool ReadMesh(Tokens& in, const Matrix& place, Joined* out) {
-  std::uint32_t vertex_count;
-  if (!in.Unsigned(&vertex_count) || vertex_count > kMaxVertices ||
-      vertex_count > in.Remaining() / (3 * in.MinNumberBytes()))
-    return false;
-  if (vertex_count == 0) {
-    // A mesh without vertices (and so without faces) adds nothing.
-    std::uint32_t face_count;
-    return in.Unsigned(&face_count) && face_count == 0 && in.SkipBlock();
-  }
-  std::vector<Vec> positions(vertex_count);
-  for (auto& p : positions)
-    if (!in.Float(&p.x) || !in.Float(&p.y) || !in.Float(&p.z)) return false;
-  std::uint32_t face_count;
-  // A face takes at least four numbers: its size and three indices.
-  if (!in.Unsigned(&face_count) || face_count == 0 || face_count > in.Remaining() / (4 * in.MinNumberBytes()))
-    return false;
-  Polygons faces;
-  faces.sides.reserve(face_count);
-  faces.corners.reserve(std::size_t(face_count) * 3);
-  for (std::uint32_t f = 0; f < face_count; ++f) {
-    std::uint32_t sides;
-    if (!in.Unsigned(&sides) || sides < 3 || sides > kMaxPolygonSides) return false;
-    faces.sides.push_back(static_cast<std::uint8_t>(sides));
-    for (std::uint32_t k = 0; k < sides; ++k) {
-      std::uint32_t v;
-      if (!in.Unsigned(&v) || v >= vertex_count) return false;
-      faces.corners.push_back(v);
-    }
-  }
-  std::vector<float> uv(std::size_t(vertex_count) * 2, 0.0f);
-  std::vector<Vec> normals;
-  std::vector<std::uint32_t> corner_normals;
-  // Objects inside the mesh up to its closing brace.
-  for (;;) {
-    const Token t = in.Next();
-    if (t.kind == Kind::Close) break;
-    if (t.kind == Kind::Open) {
-      if (!in.SkipBlock()) return false;  // a reference to another object
-      continue;
-    }
-    if (t.kind != Kind::Name || !OpenObject(in)) return false;
-    if (t.name == "MeshTextureCoords") {
-      std::uint32_t n;
-      if (!in.Unsigned(&n) || n != vertex_count) return false;
-      for (auto& c : uv)
-        if (!in.Float(&c)) return false;
-      if (in.Next().kind != Kind::Close) return false;
-    } else if (t.name == "MeshNormals") {
-      // The vectors only tell which corners share a normal; the normals
-      // themselves are computed again below.
-      std::uint32_t n;
-      if (!in.Unsigned(&n) || n == 0 || n > in.Remaining() / (3 * in.MinNumberBytes())) return false;
-      normals.assign(n, Vec{});
-      for (auto& v : normals) {
-        if (!in.Float(&v.x) || !in.Float(&v.y) || !in.Float(&v.z)) return false;
-        v = Unit(v);
-      }
-      std::uint32_t normal_faces;
-      if (!in.Unsigned(&normal_faces) || normal_faces != face_count) return false;
-      corner_normals.clear();
-      corner_normals.reserve(faces.corners.size());
-      for (std::uint32_t f = 0; f < face_count; ++f) {
-        std::uint32_t sides;
-        if (!in.Unsigned(&sides) || sides != faces.sides[f]) return false;
-        for (std::uint32_t k = 0; k < sides; ++k) {
-          std::uint32_t i;
-          if (!in.Unsigned(&i) || i >= n) return false;
-          corner_normals.push_back(i);
-        }
-      }
-      if (in.Next().kind != Kind::Close) return false;
-    } else if (!in.SkipBlock()) {
-      return false;
-    }
-  }
-
-  // The vertices after splitting by normals: the file's, then the copies.
-  std::vector<std::uint32_t> source_of(vertex_count);
-  for (std::uint32_t i = 0; i < vertex_count; ++i) source_of[i] = i;
-  if (!normals.empty() && !SplitByNormals(normals, corner_normals, &faces, &source_of)) return false;
-  const std::size_t first = out->points.size();
-  if (source_of.size() > kMaxVertices - first) return false;
-  for (std::uint32_t s : source_of) {
-    Vec p = positions[s];
-    if (!Transform(place, &p)) return false;
-    out->points.push_back(p);
-    out->uv.push_back(uv[2 * s]);
-    out->uv.push_back(uv[2 * s + 1]);
-    out->mesh_of.push_back(out->meshes);
-  }
-  ++out->meshes;
-  // Polygons into fans of triangles.
-  std::size_t triangles = 0;
-  for (std::uint8_t sides : faces.sides) triangles += sides - 2u;
-  if (triangles > kMaxTriangles - out->indices.size() / 3) return false;
-  const std::uint32_t* corner = faces.corners.data();
-  for (std::uint8_t sides : faces.sides) {
-    for (std::uint32_t k = 1; k + 1 < sides; ++k)
-      for (std::uint32_t c : {corner[0], corner[k], corner[k + 1]})
-        out->indices.push_back(static_cast<std::uint32_t>(first + c));
-    corner += sides;
-  }
-  return true;
-}
-
 // The steps after loading, over the joined meshes.
-void Finish(const Joined& joined, MeshData* out) {
-  const std::vector<Vec>& points = joined.points;
+void Finish(const XFileMeshes& joined, MeshData* out) {
+  const std::vector<core::Vec3>& points = joined.points;
   const std::vector<std::uint16_t> indices(joined.indices.begin(), joined.indices.end());
   // Normals from the faces: at each corner the face normal weighted by the
   // corner's angle, summed over the corners of one surface point and
   // normalised (so a corner's normal does not depend on how its faces are
   // split into triangles, nor on the vertex being split).
   const std::vector<std::uint32_t> point_of = SurfacePoints(points, joined.mesh_of, indices);
-  std::vector<Vec> sums(points.size(), Vec{0, 0, 0});
+  std::vector<core::Vec3> sums(points.size());
   for (std::size_t i = 0; i + 2 < indices.size(); i += 3) {
-    const Vec& a = points[indices[i]];
-    const Vec n = Unit(Cross(Sub(points[indices[i + 1]], a), Sub(points[indices[i + 2]], a)));
+    const core::Vec3& a = points[indices[i]];
+    const core::Vec3 n = Unit(core::Cross(points[indices[i + 1]] - a, points[indices[i + 2]] - a));
     for (int k = 0; k < 3; ++k) {
-      const Vec& p = points[indices[i + k]];
-      const Vec e1 = Unit(Sub(points[indices[i + (k + 1) % 3]], p));
-      const Vec e2 = Unit(Sub(points[indices[i + (k + 2) % 3]], p));
-      const float angle = std::acos(std::clamp(e1.x * e2.x + e1.y * e2.y + e1.z * e2.z, -1.0f, 1.0f));
-      Vec& m = sums[point_of[indices[i + k]]];
-      m = {m.x + n.x * angle, m.y + n.y * angle, m.z + n.z * angle};
+      const core::Vec3& p = points[indices[i + k]];
+      const core::Vec3 e1 = Unit(points[indices[i + (k + 1) % 3]] - p);
+      const core::Vec3 e2 = Unit(points[indices[i + (k + 2) % 3]] - p);
+      const float angle = std::acos(std::clamp(core::Dot(e1, e2), -1.0f, 1.0f));
+      core::Vec3& m = sums[point_of[indices[i + k]]];
+      m = m + n * angle;
     }
   }
   MeshData mesh;
   mesh.vertex_count = static_cast<std::uint32_t>(points.size());
   mesh.face_count = static_cast<std::uint32_t>(indices.size() / 3);
   mesh.vertices.resize(points.size() * MeshData::kStride);
-  Vec sum{0, 0, 0};
+  core::Vec3 sum;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    const Vec n = Unit(sums[point_of[i]]);
+    const core::Vec3 n = Unit(sums[point_of[i]]);
     const float v[8] = {points[i].x, points[i].y, points[i].z, n.x, n.y, n.z, joined.uv[2 * i], joined.uv[2 * i + 1]};
     std::memcpy(&mesh.vertices[i * MeshData::kStride], v, sizeof v);
-    sum = {sum.x + points[i].x, sum.y + points[i].y, sum.z + points[i].z};
+    sum = sum + points[i];
   }
   const float count = static_cast<float>(points.size());
   mesh.center = {sum.x / count, sum.y / count, sum.z / count};
   float radius2 = 0;
-  for (const Vec& p : points) {
-    const Vec d = Sub(p, {mesh.center.x, mesh.center.y, mesh.center.z});
-    radius2 = std::max(radius2, d.x * d.x + d.y * d.y + d.z * d.z);
+  for (const core::Vec3& p : points) {
+    const core::Vec3 d = p - mesh.center;
+    radius2 = std::max(radius2, core::Dot(d, d));
   }
   mesh.radius = std::sqrt(radius2);
   mesh.indices = std::move(indices);
   *out = std::move(mesh);
 }
 
-// Walks the file: every Mesh at the top level or inside frames (nested to
-// any depth up to kMaxFrameDepth), each placed by the transforms of the
-// frames around it (a frame's FrameTransformMatrix places what follows it
-// in the frame, within its parent's place). Anything else is passed over.
-bool ReadMeshes(Tokens& in, MeshData* mesh) {
-  constexpr std::size_t kMaxFrameDepth = 64;
-  std::vector<Matrix> places{Matrix{}};  // the top level, then each open frame
-  Joined joined;
-  for (;;) {
-    const Token t = in.Next();
-    switch (t.kind) {
-      case Kind::Open:  // a reference to another object
-        if (!in.SkipBlock()) return false;
-        continue;
-      case Kind::Close:  // the end of a frame
-        if (places.size() == 1) return false;
-        places.pop_back();
-        continue;
-      case Kind::End:
-        if (places.size() != 1 || joined.points.empty()) return false;
-        Finish(joined, mesh);
-        return true;
-      case Kind::Name:
-        break;
-      default:
-        return false;  // stray data
-    }
-    if (t.name == "template") {
-      // template Name { <GUID> members [restrictions] }
-      if (in.Next().kind != Kind::Name || in.Next().kind != Kind::Open || !in.SkipBlock()) return false;
-      continue;
-    }
-    if (!OpenObject(in)) return false;
-    if (t.name == "Mesh") {
-      if (!ReadMesh(in, places.back(), &joined)) return false;
-    } else if (t.name == "Frame") {
-      if (places.size() > kMaxFrameDepth) return false;
-      places.push_back(places.back());
-    } else if (t.name == "FrameTransformMatrix" && places.size() > 1) {
-      Matrix local;
-      for (float& v : local.m)
-        if (!in.Float(&v)) return false;
-      if (in.Next().kind != Kind::Close) return false;
-      places.back() = Multiply(local, places[places.size() - 2]);
-    } else if (!in.SkipBlock()) {
-      return false;
-    }
-  }
-}
-
 }  // namespace
 
 bool ReadXMesh(const void* data, std::size_t size, MeshData* mesh) {
   *mesh = MeshData{};
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  // "xof 0303txt 0032": magic, version, format, float size.
-  if (!p || size < 16 || std::memcmp(p, "xof ", 4) != 0) return false;
-  const std::string_view format(reinterpret_cast<const char*>(p + 8), 4);
-  const std::string_view float_bits(reinterpret_cast<const char*>(p + 12), 4);
-  const bool text = format == "txt " || format == "tzip";
-  const bool compressed = format == "tzip" || format == "bzip";
-  if (!text && format != "bin " && !compressed) return false;
-  const std::size_t float_bytes = float_bits == "0032" ? 4 : float_bits == "0064" ? 8 : 0;
-  if (!text && !float_bytes) return false;
-
-  const std::uint8_t* body = p + 16;
-  std::size_t body_size = size - 16;
-  std::vector<std::uint8_t> inflated;
-  if (compressed) {
-    if (!InflateBlocks(body, body_size, size, &inflated)) return false;
-    body = inflated.data();
-    body_size = inflated.size();
-  }
-  if (text) {
-    TextTokens in(std::string_view(reinterpret_cast<const char*>(body), body_size));
-    return ReadMeshes(in, mesh);
-  }
-  BinaryTokens in(body, body_size, float_bytes);
-  return ReadMeshes(in, mesh);
+  XFileMeshes meshes;
+  if (!ReadXFile(data, size, &meshes)) return false;
+  Finish(meshes, mesh);
+  return true;
 }
 
 }  // namespace gfx

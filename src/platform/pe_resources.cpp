@@ -36,12 +36,11 @@ class Bytes {
   }
   std::uint16_t U16(std::uint64_t offset, const char* what) const {
     Need(offset, 2, what);
-    return static_cast<std::uint16_t>(bytes_[offset] | bytes_[offset + 1] << 8);
+    return core::ReadLe16(bytes_.data() + offset);
   }
   std::uint32_t U32(std::uint64_t offset, const char* what) const {
     Need(offset, 4, what);
-    return static_cast<std::uint32_t>(bytes_[offset]) | static_cast<std::uint32_t>(bytes_[offset + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes_[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes_[offset + 3]) << 24;
+    return core::ReadLe32(bytes_.data() + offset);
   }
   std::span<const std::uint8_t> Span(std::uint64_t offset, std::uint64_t count, const char* what) const {
     Need(offset, count, what);
@@ -98,7 +97,7 @@ class TreeReader {
     const std::uint16_t length = section_.U16(at, "resource name");
     const std::span<const std::uint8_t> units = section_.Span(at + 2ull, 2ull * length, "resource name");
     std::u16string text(length, u'\0');
-    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(units[2 * i] | units[2 * i + 1] << 8);
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char16_t>(core::ReadLe16(units.data() + 2 * i));
     return ResourceName::Named(std::move(text));
   }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
+
 namespace platform {
 
 // A resource type or name: a 16-bit number or a UTF-16 string.
@@ -105,8 +107,7 @@ class PeImage {
 // Little-endian fields of an image, for code that patches one. The caller
 // has checked that the bytes exist.
 inline std::uint32_t GetLe32(std::span<const std::uint8_t> b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+  return core::ReadLe32(b.data() + at);
 }
 inline void PutLe16(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
   b[at] = static_cast<std::uint8_t>(v);

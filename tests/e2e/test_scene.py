@@ -3,7 +3,7 @@ the screen, its music in the full-screen mode only, and the error box when
 the document is not there."""
 
 import os
-import struct
+import subprocess
 import tempfile
 import unittest
 
@@ -11,51 +11,30 @@ from audio import AudioCapture
 from harness import (BUILD, SCR, SCREEN, ParentWindow, Saver, Screenshot, close_window, find_box,
                      find_windows, press_key, wait_until)
 
+SCENETOOL = os.path.join(BUILD, "native", "tools", "scenetool", "scenetool")
 DEMO_PICTURE = os.path.join(BUILD, "win", "content", "scenes", "media", "dusk_water.jpg")
 # Points of the demo's first picture away from the sun and its reflection,
 # where the picture is smooth enough that the water's ripples change little.
 PROBES = ((960, 60), (200, 150), (1700, 200), (1500, 380), (1600, 900))
 TOLERANCE = 40  # per channel
 WHITE = (255, 255, 255)
+DOCUMENT = ('"DDS"', "107")
 
 
 def close_to(a, b):
     return all(abs(x - y) <= TOLERANCE for x, y in zip(a, b))
 
 
+def resources(path):
+    """The (type, name) of every resource of an executable, as scenetool
+    lists them: ('"DDS"', '107') for the scene document."""
+    listing = subprocess.run([SCENETOOL, "resources", path], check=True, capture_output=True, text=True).stdout
+    return {tuple(line.split()[:2]) for line in listing.splitlines()}
+
+
 def without_document(scr, out):
-    """Writes a copy of the saver whose resource type "DDS" is renamed, so
-    that it carries no scene document."""
-    with open(scr, "rb") as f:
-        image = bytearray(f.read())
-    pe = struct.unpack_from("<I", image, 0x3C)[0]
-    sections, optional_size = struct.unpack_from("<H", image, pe + 6)[0], struct.unpack_from("<H", image, pe + 20)[0]
-    optional = pe + 24
-    directories = optional + (112 if struct.unpack_from("<H", image, optional)[0] == 0x20B else 96)
-    resource_rva = struct.unpack_from("<I", image, directories + 2 * 8)[0]
-    table = optional + optional_size
-
-    def offset(rva):
-        for i in range(sections):
-            va, raw_size, raw = struct.unpack_from("<I", image, table + 40 * i + 12)[0], \
-                struct.unpack_from("<I", image, table + 40 * i + 16)[0], \
-                struct.unpack_from("<I", image, table + 40 * i + 20)[0]
-            if va <= rva < va + raw_size:
-                return raw + rva - va
-        raise ValueError("rva outside the sections")
-
-    root = offset(resource_rva)
-    named = struct.unpack_from("<H", image, root + 12)[0]
-    for i in range(named):
-        name = struct.unpack_from("<I", image, root + 16 + 8 * i)[0] & 0x7FFFFFFF
-        length = struct.unpack_from("<H", image, root + name)[0]
-        text = image[root + name + 2:root + name + 2 + 2 * length].decode("utf-16-le")
-        if text == "DDS":
-            image[root + name + 2 + 4] = ord("X")  # "DDX"
-            with open(out, "wb") as f:
-                f.write(image)
-            return
-    raise ValueError("no DDS resources in " + scr)
+    """Writes a copy of the saver without its scene document."""
+    subprocess.run([SCENETOOL, "remove", scr, "DDS", "107", "-o", out], check=True, capture_output=True)
 
 
 class EmbeddedScene(unittest.TestCase):
@@ -79,6 +58,8 @@ class EmbeddedScene(unittest.TestCase):
         with tempfile.TemporaryDirectory(dir=BUILD) as tmp:
             bare = os.path.join(tmp, "bare.scr")
             without_document(SCR, bare)
+            self.assertIn(DOCUMENT, resources(SCR))
+            self.assertNotIn(DOCUMENT, resources(bare))
             for switch in ("/s", "/t"):
                 with self.subTest(switch), Saver(switch, scr=bare) as saver:
                     self.assertTrue(find_windows())

@@ -4,14 +4,16 @@
 
 #include <cstring>
 #include <map>
+#include <utility>
+
+#include "gfx/effect_states.h"
+#include "gfx/shader_assembler.h"
 
 namespace fxbuild {
 namespace {
 
 constexpr std::uint32_t kTag = 0xFEFF0901;
 constexpr std::uint32_t kNone = 0xFFFFFFFF;
-constexpr std::uint32_t kVertexShaderOp = 0x92;
-constexpr std::uint32_t kPixelShaderOp = 0x93;
 
 MOJOSHADER_symbolClass SymbolClass(ParamClass c) {
   switch (c) {
@@ -174,7 +176,7 @@ class Writer {
       case State::Kind::ShaderRef: {
         // The value is an object holding the shader's code; each use
         // carries its own copy.
-        const bool pixel = s.op == kPixelShaderOp;
+        const bool pixel = s.op == gfx::effect_op::kPixelShader;
         type_at = Typedef(pixel ? ParamType::PixelShader : ParamType::VertexShader, ParamClass::Object, empty_name_,
                           0, 0, 0);
         value_at = Values({next_object_++});
@@ -261,27 +263,16 @@ bool AssembleShader(const EffectDescription& effect, const Shader& shader, Assem
     }
     symbols.push_back(s);
   }
-  const MOJOSHADER_parseData* parsed = MOJOSHADER_assemble(
-      shader.name.c_str(), shader.code.c_str(), static_cast<unsigned>(shader.code.size()), nullptr, 0,
-      symbols.empty() ? nullptr : symbols.data(), static_cast<unsigned>(symbols.size()), nullptr, 0, nullptr, nullptr,
-      nullptr, nullptr, nullptr);
-  bool ok = parsed && parsed->error_count == 0 && parsed->output && parsed->output_len > 0;
-  if (!ok) {
-    *error = "shader '" + shader.name + "'";
-    if (parsed && parsed->error_count > 0) {
-      const MOJOSHADER_error& e = parsed->errors[0];
-      *error += std::string(": ") + e.error;
-      if (e.error_position > 0) *error += " (code line " + std::to_string(e.error_position) + ")";
-    } else {
-      *error += ": does not assemble";
-    }
-  } else {
-    out->pixel = parsed->shader_type == MOJOSHADER_TYPE_PIXEL;
-    const auto* b = reinterpret_cast<const std::uint8_t*>(parsed->output);
-    out->bytecode.assign(b, b + parsed->output_len);
+  gfx::AssembledCode code;
+  gfx::AssemblyError failure;
+  if (!gfx::AssembleShader(shader.code, &code, &failure, symbols)) {
+    *error = "shader '" + shader.name + "': " + failure.text;
+    if (failure.line > 0) *error += " (code line " + std::to_string(failure.line) + ")";
+    return false;
   }
-  MOJOSHADER_freeParseData(parsed);
-  return ok;
+  out->pixel = code.pixel;
+  out->bytecode = std::move(code.bytecode);
+  return true;
 }
 
 bool BuildEffect(const EffectDescription& effect, std::vector<std::uint8_t>* out, std::string* error) {
@@ -292,7 +283,7 @@ bool BuildEffect(const EffectDescription& effect, std::vector<std::uint8_t>* out
   for (const Technique& t : effect.techniques)
     for (const Pass& p : t.passes)
       for (const State& s : p.states)
-        if (s.kind == State::Kind::ShaderRef && shaders.at(s.ref).pixel != (s.op == kPixelShaderOp)) {
+        if (s.kind == State::Kind::ShaderRef && shaders.at(s.ref).pixel != (s.op == gfx::effect_op::kPixelShader)) {
           *error = "line " + std::to_string(s.line) + ": '" + s.ref + "' is a " +
                    (shaders.at(s.ref).pixel ? "pixel" : "vertex") + " shader";
           return false;

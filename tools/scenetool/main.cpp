@@ -3,6 +3,11 @@
 //                                         document or a saver (.scr) holding one
 //   scenetool pack JSON -o FILE           writes a document from that JSON
 //   scenetool embed DOC IN.scr -o OUT.scr a copy of the saver that plays DOC
+//   scenetool resources FILE              lists the resources of an executable:
+//                                         type, name, language, size
+//   scenetool remove IN TYPE NAME -o OUT  a copy of an executable without that
+//                                         resource (TYPE and NAME: a number or
+//                                         a text, such as DDS 107)
 
 #include <cstdio>
 #include <fstream>
@@ -22,8 +27,17 @@ namespace {
 int Usage() {
   std::cerr << "usage: scenetool dump FILE\n"
                "       scenetool pack JSON -o FILE\n"
-               "       scenetool embed DOC IN.scr -o OUT.scr\n";
+               "       scenetool embed DOC IN.scr -o OUT.scr\n"
+               "       scenetool resources FILE\n"
+               "       scenetool remove IN TYPE NAME -o OUT\n";
   return 2;
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) std::cerr << "scenetool: cannot write " << path << "\n";
+  return static_cast<bool>(out);
 }
 
 bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
@@ -46,6 +60,28 @@ const platform::ResourceName kDocumentId = platform::ResourceName::Id(107);
 
 bool IsExecutable(const std::vector<std::uint8_t>& bytes) { return bytes.size() >= 2 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
+// The image of an executable's bytes; reports on standard error why not.
+std::optional<platform::PeImage> ReadExecutable(const std::string& path, std::span<const std::uint8_t> bytes) {
+  platform::PeProblem problem;
+  std::optional<platform::PeImage> image = platform::PeImage::Read(bytes, &problem);
+  if (!image) {
+    std::cerr << path << ": not a readable Windows executable: " << problem.message << "\n"
+              << "  at byte offset " << problem.offset << "\n";
+  }
+  return image;
+}
+
+// A resource type or name as the command line gives it: digits are a
+// number, anything else a text.
+std::optional<platform::ResourceName> ResourceNameOf(const std::string& arg) {
+  if (arg.empty()) return std::nullopt;
+  if (arg.find_first_not_of("0123456789") == std::string::npos) {
+    if (arg.size() > 5 || std::stoul(arg) > 0xFFFF) return std::nullopt;
+    return platform::ResourceName::Id(static_cast<std::uint16_t>(std::stoul(arg)));
+  }
+  return platform::ResourceName::Named(core::Utf8ToUtf16(arg));
+}
+
 int Dump(const std::string& path) {
   std::vector<std::uint8_t> bytes;
   if (!ReadFile(path, bytes)) {
@@ -54,13 +90,8 @@ int Dump(const std::string& path) {
   }
   std::span<const std::uint8_t> document = bytes;
   if (IsExecutable(bytes)) {
-    platform::PeProblem problem;
-    const std::optional<platform::PeImage> image = platform::PeImage::Read(bytes, &problem);
-    if (!image) {
-      std::cerr << path << ": not a readable Windows executable: " << problem.message << "\n"
-                << "  at byte offset " << problem.offset << "\n";
-      return 1;
-    }
+    const std::optional<platform::PeImage> image = ReadExecutable(path, bytes);
+    if (!image) return 1;
     const platform::PeResource* resource = image->Find(platform::DdsResourceType(), kDocumentId);
     if (!resource) {
       std::cerr << path << ": holds no document (resource \"DDS\" 107)\n";
@@ -87,13 +118,7 @@ int Pack(const std::string& json_path, const std::string& out_path) {
     const scenetool::Json manifest = scenetool::Json::parse(in);
     const auto base_dir = std::filesystem::absolute(json_path).parent_path();
     const std::vector<std::uint8_t> bytes = scenetool::PackDocument(manifest, base_dir);
-    std::ofstream out(out_path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-      std::cerr << "scenetool: cannot write " << out_path << "\n";
-      return 1;
-    }
-    return 0;
+    return WriteFile(out_path, bytes) ? 0 : 1;
   } catch (const DocumentError& e) {
     ReportDocumentError(json_path, e);
     return 1;
@@ -127,13 +152,39 @@ int Embed(const std::string& document_path, const std::string& saver_path, const
     std::cerr << saver_path << ": " << e.what() << "\n";
     return 1;
   }
-  std::ofstream file(out_path, std::ios::binary);
-  file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!file) {
-    std::cerr << "scenetool: cannot write " << out_path << "\n";
+  return WriteFile(out_path, out) ? 0 : 1;
+}
+
+int Resources(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFile(path, bytes)) {
+    std::cerr << "scenetool: cannot read " << path << "\n";
     return 1;
   }
+  const std::optional<platform::PeImage> image = ReadExecutable(path, bytes);
+  if (!image) return 1;
+  for (const platform::PeResource& r : image->resources())
+    std::cout << r.type.Describe() << " " << r.name.Describe() << " " << r.language << " " << r.data.size() << "\n";
   return 0;
+}
+
+int Remove(const std::string& in_path, const std::string& type_arg, const std::string& name_arg,
+           const std::string& out_path) {
+  const std::optional<platform::ResourceName> type = ResourceNameOf(type_arg), name = ResourceNameOf(name_arg);
+  if (!type || !name) return Usage();
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFile(in_path, bytes)) {
+    std::cerr << "scenetool: cannot read " << in_path << "\n";
+    return 1;
+  }
+  std::vector<std::uint8_t> out;
+  try {
+    out = scenetool::RemoveResource(bytes, *type, *name);
+  } catch (const scenetool::PeWriteError& e) {
+    std::cerr << in_path << ": " << e.what() << "\n";
+    return 1;
+  }
+  return WriteFile(out_path, out) ? 0 : 1;
 }
 
 }  // namespace
@@ -143,5 +194,7 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "dump") return Dump(args[1]);
   if (args.size() == 4 && args[0] == "pack" && args[2] == "-o") return Pack(args[1], args[3]);
   if (args.size() == 5 && args[0] == "embed" && args[3] == "-o") return Embed(args[1], args[2], args[4]);
+  if (args.size() == 2 && args[0] == "resources") return Resources(args[1]);
+  if (args.size() == 6 && args[0] == "remove" && args[4] == "-o") return Remove(args[1], args[2], args[3], args[5]);
   return Usage();
 }

@@ -143,10 +143,10 @@ std::vector<std::uint8_t> BuildResourceTree(std::vector<Leaf> leaves, std::uint3
   return out;
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, const ResourceName& type,
-                                          const ResourceName& name, std::span<const std::uint8_t> data) {
+// A copy of `file` with every language of the resource `type`/`name` left
+// out and, when `data` is given, that resource holding it.
+std::vector<std::uint8_t> RewriteResources(std::span<const std::uint8_t> file, const ResourceName& type,
+                                           const ResourceName& name, const std::span<const std::uint8_t>* data) {
   platform::PeProblem problem;
   const std::optional<PeImage> image = PeImage::Read(file, &problem);
   if (!image) throw PeWriteError("not a readable Windows executable: " + problem.message + " (at byte offset " + std::to_string(problem.offset) + ")");
@@ -177,8 +177,12 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
     }
     leaves.push_back({r.type, r.name, r.language, r.code_page, r.data});
   }
-  if (!language) language = image->resources().empty() ? 0 : image->resources().front().language;
-  leaves.push_back({type, name, *language, 0, data});
+  if (!data) {
+    if (!language) throw PeWriteError("the executable holds no such resource");
+  } else {
+    if (!language) language = image->resources().empty() ? 0 : image->resources().front().language;
+    leaves.push_back({type, name, *language, 0, *data});
+  }
 
   // The old tree's section gives up its bytes when it holds nothing else
   // (a ".rsrc" section that starts with the tree); when it is also the last
@@ -310,6 +314,18 @@ std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> file, co
   }
   PutLe32(out, l.checksum_offset, platform::PeChecksum(out, l.checksum_offset));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> image, const ResourceName& type,
+                                          const ResourceName& name, std::span<const std::uint8_t> data) {
+  return RewriteResources(image, type, name, &data);
+}
+
+std::vector<std::uint8_t> RemoveResource(std::span<const std::uint8_t> image, const ResourceName& type,
+                                         const ResourceName& name) {
+  return RewriteResources(image, type, name, nullptr);
 }
 
 }  // namespace scenetool

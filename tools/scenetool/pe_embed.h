@@ -1,5 +1,5 @@
 #pragma once
-// Rewrites a Windows executable image with one resource replaced.
+// Rewrites a Windows executable image with one resource replaced or removed.
 
 #include <cstdint>
 #include <span>
@@ -27,5 +27,11 @@ struct PeWriteError : std::runtime_error {
 // section header.
 std::vector<std::uint8_t> ReplaceResource(std::span<const std::uint8_t> image, const platform::ResourceName& type,
                                           const platform::ResourceName& name, std::span<const std::uint8_t> data);
+
+// A copy of `image` without the resource `type`/`name` (every language of
+// it), written as ReplaceResource writes; throws PeWriteError as it does,
+// and when the image holds no such resource.
+std::vector<std::uint8_t> RemoveResource(std::span<const std::uint8_t> image, const platform::ResourceName& type,
+                                         const platform::ResourceName& name);
 
 }  // namespace scenetool

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/bytes.h"
 #include "core/text.h"
 #include "document/scene_document.h"
 
@@ -343,7 +344,7 @@ std::string FileKind(std::span<const std::uint8_t> b) {
     const int depth = b[16];
     const bool type_ok = type == 1 || type == 2 || type == 3 || type == 9 || type == 10 || type == 11;
     const bool depth_ok = depth == 8 || depth == 15 || depth == 16 || depth == 24 || depth == 32;
-    if (type_ok && depth_ok && (b[12] | b[13] << 8) != 0 && (b[14] | b[15] << 8) != 0) return "TGA";
+    if (type_ok && depth_ok && core::ReadLe16(b.data() + 12) != 0 && core::ReadLe16(b.data() + 14) != 0) return "TGA";
   }
   return "other";
 }

@@ -9,6 +9,7 @@
 #include "gfx/d3d9/d3dx9_library.h"
 #include "gfx/effect_data.h"
 #include "gfx/image_decode.h"
+#include "gfx/results.h"
 
 namespace gfx::d3d9 {
 namespace {
@@ -20,8 +21,12 @@ static_assert(sizeof(Material) == sizeof(D3DMATERIAL9));
 static_assert(sizeof(VertexElement) == sizeof(D3DVERTEXELEMENT9));
 static_assert(sizeof(core::Vec3) == sizeof(D3DXVECTOR3));
 
-constexpr HResult kNotAvailable = D3DERR_NOTAVAILABLE;
-constexpr HResult kInvalidCall = D3DERR_INVALIDCALL;
+// Our result codes are Direct3D's.
+static_assert(kNotAvailable == static_cast<HResult>(D3DERR_NOTAVAILABLE));
+static_assert(kInvalidCall == static_cast<HResult>(D3DERR_INVALIDCALL));
+static_assert(kNotFound == static_cast<HResult>(D3DERR_NOTFOUND));
+static_assert(kInvalidData == static_cast<HResult>(D3DXERR_INVALIDDATA));
+static_assert(kOutOfVideoMemory == static_cast<HResult>(D3DERR_OUTOFVIDEOMEMORY));
 
 HResult Hr(HRESULT hr) { return static_cast<HResult>(hr); }
 

@@ -14,6 +14,8 @@
 #include "gfx/gl/gl_resources.h"
 #include "gfx/gl/program_key.h"
 #include "gfx/image_decode.h"
+#include "gfx/results.h"
+#include "gfx/shader_assembler.h"
 #include "gfx/gl/shader_translate.h"
 #include "gfx/gl/translate.h"
 #include "gfx/state_block.h"
@@ -21,12 +23,6 @@
 
 namespace gfx::gl {
 namespace {
-
-constexpr HResult kInvalidCall = 0x8876086C;   // D3DERR_INVALIDCALL
-constexpr HResult kNotAvailable = 0x8876086A;  // D3DERR_NOTAVAILABLE
-constexpr HResult kNotFound = 0x88760866;      // D3DERR_NOTFOUND
-constexpr HResult kInvalidData = 0x88760B59;   // D3DXERR_INVALIDDATA
-constexpr HResult kOutOfVideoMemory = core::kErrOutOfVideoMemory;
 
 constexpr std::uint32_t kMaxTextureSide = kMaxImageSide;
 constexpr int kStreams = 4;

@@ -12,7 +12,7 @@
 // Device loss does not happen: the lost/reset notifications of effects are
 // no-ops.
 //
-// Vertex and pixel shaders are assembled with MojoShader and translated to
+// Vertex and pixel shaders are assembled (shader_assembler.h) and translated to
 // GLSL by our own translator (shader_translate.h); either side links with
 // the generated fixed-function side. Flat shading holds on either side,
 // pixel shaders read all sixteen samplers, and fog follows the shaders as

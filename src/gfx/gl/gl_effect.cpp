@@ -8,36 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "gfx/effect_states.h"
+#include "gfx/results.h"
+
 namespace gfx::gl {
 namespace {
 
-constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
+using namespace effect_op;
 
-// The effect format's state table: operations 0 to 0x66 are render states,
-// 0x67 to 0x78 texture-stage states, 0x7B to 0x7E transforms, 0x7F to 0x83
-// the material, 0x84 to 0x91 lights, 0x92 and 0x93 the shaders, 0xA4 a
-// texture and 0xA5 to 0xB1 sampler states. Other operations (shader
-// constants by state, the vertex format) are not applied.
-constexpr std::uint16_t kRenderStates[] = {
-    7,   8,   9,   14,  15,  16,  19,  20,  22,  23,  24,  25,  26,  27,  28,  29,  34,  35,  36,  37,  38,
-    48,  52,  53,  54,  55,  56,  57,  58,  59,  60,  128, 129, 130, 131, 132, 133, 134, 135, 198, 199, 200,
-    201, 202, 203, 204, 205, 136, 137, 139, 140, 141, 142, 143, 145, 146, 147, 148, 151, 152, 154, 155, 166,
-    156, 157, 158, 159, 160, 161, 162, 163, 165, 167, 168, 170, 171, 172, 173, 174, 175, 176, 178, 179, 180,
-    181, 182, 183, 184, 185, 186, 187, 188, 189, 190, 191, 192, 193, 194, 195, 206, 207, 208, 209};
-static_assert(std::size(kRenderStates) == 0x67);
-constexpr std::uint32_t kFirstStageState = 0x67;
-constexpr std::uint8_t kStageStates[] = {1, 26, 2, 3, 4, 27, 5, 6, 28, 7, 8, 9, 10, 11, 22, 23, 24, 32};
-constexpr std::uint32_t kFirstTransformOp = 0x7B;  // projection, view, world, texture[index]
-constexpr std::uint32_t kLastTransformOp = 0x7E;
-constexpr std::uint32_t kFirstMaterialOp = 0x7F;  // diffuse, ambient, specular, emissive, power
-constexpr std::uint32_t kLastMaterialOp = 0x83;
-constexpr std::uint32_t kFirstLightOp = 0x84;  // type, diffuse, specular, ambient, position, direction,
-constexpr std::uint32_t kLastLightOp = 0x90;   // range, falloff, attenuation 0 to 2, theta, phi
-constexpr std::uint32_t kLightEnableOp = 0x91;
-constexpr std::uint32_t kVertexShaderOp = 0x92;
-constexpr std::uint32_t kPixelShaderOp = 0x93;
-constexpr std::uint32_t kTextureOp = 0xA4;
-constexpr std::uint32_t kLastSamplerOp = 0xB1;
 constexpr std::uint32_t kStages = 8;
 constexpr std::uint32_t kSamplers = 16;
 
@@ -69,9 +47,9 @@ struct Saved {
 
 TransformState TransformOf(std::uint32_t op, std::uint32_t index) {
   switch (op) {
-    case kFirstTransformOp: return TransformState::Projection;
-    case kFirstTransformOp + 1: return TransformState::View;
-    case kFirstTransformOp + 2: return TransformState::World;
+    case kFirstTransform: return TransformState::Projection;
+    case kFirstTransform + 1: return TransformState::View;
+    case kFirstTransform + 2: return TransformState::World;
     default: return static_cast<TransformState>(static_cast<std::uint32_t>(TransformState::Texture0) + index);
   }
 }
@@ -117,14 +95,14 @@ class GlEffect : public RefCounted<Effect> {
         for (const EffectState& s : passes[p].states) {
           PassShader made;
           const std::span<const std::uint8_t> code = description_.ShaderCode(s);
-          if ((s.operation == kVertexShaderOp || s.operation == kPixelShaderOp) && !code.empty()) {
+          if ((s.operation == kVertexShader || s.operation == kPixelShader) && !code.empty()) {
             const bool object = s.code.empty();
             const auto key = std::make_pair(s.operation, object ? s.values[0] : 0u);
             const auto it = object ? made_of_objects.find(key) : made_of_objects.end();
             if (it != made_of_objects.end()) {
               made = it->second;
             } else {
-              const HResult hr = s.operation == kVertexShaderOp ? host_->CreateVertexShaderFromCode(code, &made.vertex)
+              const HResult hr = s.operation == kVertexShader ? host_->CreateVertexShaderFromCode(code, &made.vertex)
                                                                 : host_->CreatePixelShaderFromCode(code, &made.pixel);
               if (core::Failed(hr)) return hr;
               auto constants = std::make_shared<std::vector<ShaderConstant>>();
@@ -264,10 +242,10 @@ class GlEffect : public RefCounted<Effect> {
 
   void ApplySamplerState(const EffectState& s, std::uint32_t sampler) {
     std::uint32_t word = 0;
-    if (s.operation == kTextureOp) {
+    if (s.operation == kTexture) {
       device().SetTexture(sampler, TextureOf(s));
-    } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp && WordOf(s, &word)) {
-      device().SetSamplerState(sampler, static_cast<SamplerState>(s.operation - kTextureOp), word);
+    } else if (s.operation > kTexture && s.operation <= kLastSampler && WordOf(s, &word)) {
+      device().SetSamplerState(sampler, static_cast<SamplerState>(s.operation - kTexture), word);
     }
   }
 
@@ -289,17 +267,17 @@ class GlEffect : public RefCounted<Effect> {
   void ApplyFixedFunctionState(const EffectState& s) {
     const std::uint32_t op = s.operation;
     const std::vector<float> v = FloatsOf(s);
-    if (op <= kLastTransformOp) {
-      if (v.size() < 16 || (op == kLastTransformOp && s.index >= kStages)) return;
+    if (op <= kLastTransform) {
+      if (v.size() < 16 || (op == kLastTransform && s.index >= kStages)) return;
       core::Matrix m;
       for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 4; ++c) m.m[r][c] = v[4 * r + c];
       device().SetTransform(TransformOf(op, s.index), m);
-    } else if (op <= kLastMaterialOp) {
+    } else if (op <= kLastMaterial) {
       Material m = host_->MaterialValue();
-      const std::size_t need = op == kLastMaterialOp ? 1 : 4;
+      const std::size_t need = op == kLastMaterial ? 1 : 4;
       if (v.size() < need) return;
-      switch (op - kFirstMaterialOp) {
+      switch (op - kFirstMaterial) {
         case 0: m.diffuse = ColorOf(v); break;
         case 1: m.ambient = ColorOf(v); break;
         case 2: m.specular = ColorOf(v); break;
@@ -307,11 +285,11 @@ class GlEffect : public RefCounted<Effect> {
         default: m.power = v[0]; break;
       }
       device().SetMaterial(m);
-    } else if (op <= kLastLightOp) {
+    } else if (op <= kLastLight) {
       Light l;
       bool enabled = false;
       if (!host_->LightValue(s.index, &l, &enabled)) return;
-      const std::uint32_t field = op - kFirstLightOp;
+      const std::uint32_t field = op - kFirstLight;
       const std::size_t need = field >= 1 && field <= 3 ? 4 : field == 4 || field == 5 ? 3 : 1;
       if (v.size() < need) return;
       switch (field) {
@@ -335,7 +313,7 @@ class GlEffect : public RefCounted<Effect> {
         default: l.phi = v[0]; break;
       }
       device().SetLight(s.index, l);
-    } else if (op == kLightEnableOp && !v.empty()) {
+    } else if (op == kLightEnable && !v.empty()) {
       Light l;
       bool enabled = false;
       if (host_->LightValue(s.index, &l, &enabled)) device().LightEnable(s.index, v[0] != 0);
@@ -345,20 +323,20 @@ class GlEffect : public RefCounted<Effect> {
   void ApplyState(const EffectState& s, const PassShader& shader) {
     const std::uint32_t op = s.operation;
     if (s.expression) return;  // values computed by expressions are not kept
-    if (op >= kFirstTransformOp && op <= kLightEnableOp) {
+    if (op >= kFirstTransform && op <= kLightEnable) {
       ApplyFixedFunctionState(s);
-    } else if (op == kVertexShaderOp) {
+    } else if (op == kVertexShader) {
       device().SetVertexShader(shader.vertex.Get());
-    } else if (op == kPixelShaderOp) {
+    } else if (op == kPixelShader) {
       device().SetPixelShader(shader.pixel.Get());
-    } else if (op >= kTextureOp && op <= kLastSamplerOp) {
+    } else if (op >= kTexture && op <= kLastSampler) {
       ApplySamplerState(s, s.index);
     } else if (std::uint32_t word = 0; !WordOf(s, &word)) {
       return;
-    } else if (op < kFirstStageState) {
+    } else if (op < kFirstStage) {
       device().SetRenderState(static_cast<RenderState>(kRenderStates[op]), word);
-    } else if (op < kFirstStageState + std::size(kStageStates)) {
-      device().SetTextureStageState(s.index, static_cast<TextureStageState>(kStageStates[op - kFirstStageState]),
+    } else if (op < kFirstStage + std::size(kStageStates)) {
+      device().SetTextureStageState(s.index, static_cast<TextureStageState>(kStageStates[op - kFirstStage]),
                                     word);
     }
   }
@@ -370,8 +348,8 @@ class GlEffect : public RefCounted<Effect> {
     for (std::size_t i = 0; i < states.size(); ++i) {
       // States that name a parameter follow it.
       const std::uint32_t op = states[i].operation;
-      if (op == kTextureOp) ApplySamplerState(states[i], states[i].index);
-      else if (!states[i].parameter.empty() && op != kVertexShaderOp && op != kPixelShaderOp)
+      if (op == kTexture) ApplySamplerState(states[i], states[i].index);
+      else if (!states[i].parameter.empty() && op != kVertexShader && op != kPixelShader)
         ApplyState(states[i], shaders[i]);
       const PassShader& shader = shaders[i];
       if (!shader.vertex && !shader.pixel) continue;
@@ -428,11 +406,11 @@ class GlEffect : public RefCounted<Effect> {
     const bool samplers = !(flags & EffectBegin::kDoNotSaveSamplerState);
     auto sampler = [&](const EffectState& s, std::uint32_t index) {
       if (!samplers || index >= kSamplers) return;
-      if (s.operation == kTextureOp) {
+      if (s.operation == kTexture) {
         saved_.push_back(Kept(Saved::kTexture, index));
         saved_.back().texture = Ref<Texture>(host_->TextureAt(index));
-      } else if (s.operation > kTextureOp && s.operation <= kLastSamplerOp) {
-        const std::uint32_t type = s.operation - kTextureOp;
+      } else if (s.operation > kTexture && s.operation <= kLastSampler) {
+        const std::uint32_t type = s.operation - kTexture;
         saved_.push_back(Kept(Saved::kSampler, index, type, host_->SamplerStateValue(index, type)));
       }
     };
@@ -442,29 +420,29 @@ class GlEffect : public RefCounted<Effect> {
       for (std::size_t i = 0; i < states.size(); ++i) {
         const EffectState& s = states[i];
         const std::uint32_t op = s.operation;
-        if (op == kVertexShaderOp && shaders) {
+        if (op == kVertexShader && shaders) {
           saved_.push_back(Kept(Saved::kVertexShader));
           saved_.back().vertex = Ref<VertexShader>(host_->CurrentVertexShader());
-        } else if (op == kPixelShaderOp && shaders) {
+        } else if (op == kPixelShader && shaders) {
           saved_.push_back(Kept(Saved::kPixelShader));
           saved_.back().pixel = Ref<PixelShader>(host_->CurrentPixelShader());
-        } else if (op >= kTextureOp && op <= kLastSamplerOp) {
+        } else if (op >= kTexture && op <= kLastSampler) {
           sampler(s, s.index);
-        } else if (op < kFirstStageState) {
+        } else if (op < kFirstStage) {
           saved_.push_back(Kept(Saved::kRender, 0, kRenderStates[op], host_->RenderStateValue(kRenderStates[op])));
-        } else if (op < kFirstStageState + std::size(kStageStates) && s.index < kStages) {
-          const std::uint32_t type = kStageStates[op - kFirstStageState];
+        } else if (op < kFirstStage + std::size(kStageStates) && s.index < kStages) {
+          const std::uint32_t type = kStageStates[op - kFirstStage];
           saved_.push_back(Kept(Saved::kStage, s.index, type, host_->StageStateValue(s.index, type)));
-        } else if (op >= kFirstTransformOp && op <= kLastTransformOp) {
-          if (op < kLastTransformOp || s.index < kStages) {
+        } else if (op >= kFirstTransform && op <= kLastTransform) {
+          if (op < kLastTransform || s.index < kStages) {
             const TransformState transform = TransformOf(op, s.index);
             saved_.push_back(Kept(Saved::kTransform, 0, static_cast<std::uint32_t>(transform)));
             saved_.back().matrix = host_->TransformValue(transform);
           }
-        } else if (op >= kFirstMaterialOp && op <= kLastMaterialOp) {
+        } else if (op >= kFirstMaterial && op <= kLastMaterial) {
           saved_.push_back(Kept(Saved::kMaterial));
           saved_.back().material = host_->MaterialValue();
-        } else if (op >= kFirstLightOp && op <= kLightEnableOp) {
+        } else if (op >= kFirstLight && op <= kLightEnable) {
           Saved kept = Kept(Saved::kLight, s.index);
           bool enabled = false;
           if (host_->LightValue(s.index, &kept.light, &enabled)) {

@@ -1,7 +1,5 @@
 #include "gfx/gl/shader_translate.h"
 
-#include <mojoshader/mojoshader.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,107 +7,13 @@
 #include <map>
 #include <set>
 
+#include "gfx/gl/shader_bytecode.h"
 #include "gfx/gl/translate.h"
 
 namespace gfx::gl {
 namespace {
 
-// Register types of the bytecode.
-enum : std::uint32_t {
-  kTemp = 0, kInput = 1, kConst = 2, kAddrOrTexture = 3, kRastOut = 4, kAttrOut = 5, kTexCrdOut = 6,
-  kConstInt = 7, kColorOut = 8, kDepthOut = 9, kSampler = 10, kConstBool = 14, kLoopCounter = 15, kLabel = 18,
-};
-
-// Opcodes.
-enum : std::uint32_t {
-  kNop = 0, kMov, kAdd, kSub, kMad, kMul, kRcp, kRsq, kDp3, kDp4, kMin, kMax, kSlt, kSge, kExp, kLog, kLit, kDst,
-  kLrp, kFrc, kM4x4, kM4x3, kM3x4, kM3x3, kM3x2,
-  kCall = 25, kCallNZ = 26, kLoop = 27, kRet = 28, kEndLoop = 29, kLabelDef = 30,
-  kDcl = 31, kPow = 32, kCrs = 33, kSgn = 34, kAbs = 35, kNrm = 36, kSinCos = 37, kRep = 38, kEndRep = 39, kIf = 40, kElse = 42,
-  kEndIf = 43, kMova = 46, kDefB = 47,
-  kDefI = 48,
-  kTexCoord = 64, kTexKill, kTex, kTexBem, kTexBemL, kTexReg2AR, kTexReg2GB, kTexM3x2Pad, kTexM3x2Tex,
-  kTexM3x3Pad, kTexM3x3Tex, kTexM3x3Spec = 76, kTexM3x3VSpec, kExpP, kLogP, kCnd, kDef, kTexReg2RGB, kTexDp3Tex,
-  kTexM3x2Depth, kTexDp3, kTexM3x3, kTexDepth, kCmp, kBem, kDp2Add,
-  kPhase = 0xFFFD, kComment = 0xFFFE, kEnd = 0xFFFF,
-};
-
-struct Failure {
-  std::string why;
-};
-[[noreturn]] void Fail(std::string why) { throw Failure{std::move(why)}; }
-
-struct Operand {
-  std::uint32_t type = 0, index = 0;
-  std::uint32_t swizzle = 0xE4;  // sources: two bits per component
-  std::uint32_t modifier = 0;    // sources
-  std::uint32_t mask = 0xF;      // destinations
-  bool saturate = false;         // destinations
-  std::uint32_t shift = 0;       // destinations
-  bool relative = false;
-  bool relative_loop = false;  // by aL rather than a0
-  std::uint32_t relative_component = 0;
-};
-
-struct Instruction {
-  std::uint32_t op = 0, controls = 0;
-  bool coissue = false;
-  bool has_dst = false;
-  Operand dst;
-  int srcs = 0;
-  Operand src[4];
-  std::uint32_t usage = 0, usage_index = 0, texture_kind = 0;  // dcl
-  std::uint32_t raw[4] = {};                                     // def
-};
-
-// Destination and source counts of an opcode for a shader version; false
-// for opcodes this translator does not know.
-bool Shape(std::uint32_t op, bool pixel, int major, int minor, int* dst, int* src) {
-  *dst = 1;
-  // Static flow control: branches on bool constants, loops counted by int
-  // constants (vs_2_0 and up, ps_3_0), subroutines (vertex shaders).
-  const bool flow = major >= 2 && (!pixel || major == 3);
-  const bool subroutines = !pixel && major >= 2;
-  switch (op) {
-    case kEndLoop: case kEndRep: case kElse: case kEndIf: *dst = 0; *src = 0; return flow;
-    case kRep: case kIf: *dst = 0; *src = 1; return flow;
-    case kLoop: *dst = 0; *src = 2; return flow;
-    case kRet: *dst = 0; *src = 0; return subroutines;
-    case kCall: case kLabelDef: *dst = 0; *src = 1; return subroutines;
-    case kCallNZ: *dst = 0; *src = 2; return subroutines;
-    case kNop: *dst = 0; *src = 0; return true;
-    case kMov: case kRcp: case kRsq: case kExp: case kLog: case kLit: case kFrc: case kExpP: case kLogP:
-      *src = 1;
-      // ps_1_x has no scalar or lighting instructions; ps_2_0 has no lit.
-      return !pixel || op == kMov || (major >= 2 && op != kLit && op != kExpP && op != kLogP);
-    case kAdd: case kSub: case kMul: case kDp3: case kDp4: case kMin: case kMax: case kSlt: case kSge: case kDst:
-    case kM4x4: case kM4x3: case kM3x4: case kM3x3: case kM3x2:
-      *src = 2; return true;
-    case kMad: case kLrp: *src = 3; return true;
-    case kPow: case kCrs: *src = 2; return major >= 2;
-    case kSgn: *src = 3; return major >= 2 && !pixel;
-    case kAbs: case kNrm: *src = 1; return major >= 2;
-    case kSinCos: *src = 3; return major >= 2;
-    case kMova: *src = 1; return major >= 2 && !pixel;
-    case kTexCoord:
-      *src = pixel && major == 1 && minor == 4 ? 1 : 0;
-      return pixel && major == 1;
-    case kTexKill: *src = 0; return pixel;
-    case kTex:
-      *src = !pixel ? 0 : major >= 2 ? 2 : minor == 4 ? 1 : 0;
-      return pixel;
-    case kTexBem: case kTexBemL: case kTexReg2AR: case kTexReg2GB: case kTexM3x2Pad: case kTexM3x2Tex:
-    case kTexM3x3Pad: case kTexM3x3Tex: case kTexM3x3VSpec: case kTexReg2RGB: case kTexDp3Tex: case kTexDp3:
-    case kTexM3x3:
-      *src = 1; return pixel && major == 1 && minor < 4;
-    case kTexM3x3Spec: *src = 2; return pixel && major == 1 && minor < 4;
-    case kCnd: *src = 3; return pixel && major == 1;
-    case kCmp: *src = 3; return pixel && (major >= 2 || minor >= 2);
-    case kBem: *src = 2; return pixel && major == 1 && minor == 4;
-    case kDp2Add: *src = 3; return pixel && major >= 2;
-    default: return false;
-  }
-}
+using namespace bytecode;
 
 std::string Index(std::uint32_t i) { return std::to_string(i); }
 
@@ -137,132 +41,21 @@ std::string MaskText(std::uint32_t mask) {
 
 class Translator {
  public:
-  Translator(std::span<const std::uint8_t> code, TranslatedShader* out) : code_(code), out_(out) {}
+  Translator(const Program& program, TranslatedShader* out)
+      : out_(out),
+        pixel_(program.pixel),
+        major_(program.major),
+        minor_(program.minor),
+        instructions_(program.instructions) {}
 
   void Run() {
-    if (code_.size() % 4 != 0 || code_.size() < 8) Fail("shader code of a wrong length");
-    const std::uint32_t version = Next();
-    const std::uint32_t kind = version >> 16;
-    if (kind != 0xFFFE && kind != 0xFFFF) Fail("no shader version token");
-    pixel_ = kind == 0xFFFF;
-    major_ = (version >> 8) & 0xFF;
-    minor_ = version & 0xFF;
-    const bool supported = (pixel_ ? (major_ == 1 && minor_ <= 4) : (major_ == 1 && minor_ <= 1)) ||
-                           ((major_ == 2 || major_ == 3) && minor_ == 0);
-    if (!supported) Fail("shader version " + Index(major_) + "." + Index(minor_) + " is not supported");
     out_->pixel = pixel_;
     out_->major = major_;
     out_->minor = minor_;
-    ReadInstructions();
     Generate();
   }
 
  private:
-  // --- reading
-
-  std::uint32_t Next() {
-    if (at_ + 4 > code_.size()) Fail("shader code without its end token");
-    const std::uint8_t* p = code_.data() + at_;
-    at_ += 4;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-  }
-
-  static std::uint32_t RegType(std::uint32_t token) { return ((token >> 28) & 7) | ((token >> 8) & 0x18); }
-
-  Operand ReadDst() {
-    const std::uint32_t t = Next();
-    if (!(t & 0x80000000u)) Fail("malformed destination token");
-    Operand o;
-    o.type = RegType(t);
-    o.index = t & 0x7FF;
-    o.mask = (t >> 16) & 0xF;
-    const std::uint32_t mod = (t >> 20) & 0xF;
-    if (mod & ~3u) Fail("unsupported result modifier");  // centroid and beyond
-    o.saturate = (mod & 1) != 0;
-    o.shift = (t >> 24) & 0xF;
-    if (t & 0x2000) Fail("relative addressing of a destination");
-    return o;
-  }
-
-  Operand ReadSrc() {
-    const std::uint32_t t = Next();
-    if (!(t & 0x80000000u)) Fail("malformed source token");
-    Operand o;
-    o.type = RegType(t);
-    o.index = t & 0x7FF;
-    o.swizzle = (t >> 16) & 0xFF;
-    o.modifier = (t >> 24) & 0xF;
-    // 13 is "not", for bool constants alone.
-    if (o.modifier > 13 || (o.modifier == 13 && o.type != kConstBool)) Fail("unsupported source modifier");
-    if (t & 0x2000) {
-      if (pixel_ || o.type != kConst) Fail("relative addressing outside vertex constants");
-      o.relative = true;
-      if (major_ >= 2) {
-        const std::uint32_t r = Next();
-        const std::uint32_t by = RegType(r);
-        if (!((by == kAddrOrTexture || by == kLoopCounter) && (r & 0x7FF) == 0))
-          Fail("relative addressing by something else than a0 or aL");
-        o.relative_loop = by == kLoopCounter;
-        o.relative_component = (r >> 16) & 3;
-      }
-    }
-    return o;
-  }
-
-  void ReadInstructions() {
-    for (;;) {
-      const std::uint32_t token = Next();
-      const std::uint32_t op = token & 0xFFFF;
-      if (token == kEnd) break;
-      if (op == kComment) {
-        const std::uint32_t words = (token >> 16) & 0x7FFF;
-        if (std::uint64_t(words) * 4 > code_.size() - at_) Fail("comment past the end");
-        at_ += std::size_t(words) * 4;
-        continue;
-      }
-      if (op == kPhase) {
-        if (!pixel_ || major_ != 1 || minor_ != 4 || phase_seen_) Fail("phase outside ps_1_4");
-        phase_seen_ = true;
-        continue;
-      }
-      if (token & 0x10000000u) Fail("predicated instruction");
-      const std::size_t start = at_;
-      Instruction in;
-      in.op = op;
-      in.controls = (token >> 16) & 0xFF;
-      in.coissue = (token & 0x40000000u) != 0;
-      if (in.coissue && !(pixel_ && major_ == 1)) Fail("co-issue outside ps_1_x");
-      if (op == kDcl) {
-        const std::uint32_t usage = Next();
-        in.usage = usage & 0x1F;
-        in.usage_index = (usage >> 16) & 0xF;
-        in.texture_kind = (usage >> 27) & 0xF;
-        in.dst = ReadDst();
-        in.has_dst = true;
-      } else if (op == kDef || op == kDefI) {
-        in.dst = ReadDst();
-        in.has_dst = true;
-        for (auto& v : in.raw) v = Next();
-      } else if (op == kDefB) {
-        in.dst = ReadDst();
-        in.has_dst = true;
-        in.raw[0] = Next();
-      } else {
-        int dsts = 0, srcs = 0;
-        if (!Shape(op, pixel_, major_, minor_, &dsts, &srcs)) Fail("unknown opcode " + Index(op));
-        in.has_dst = dsts > 0;
-        if (in.has_dst) in.dst = ReadDst();
-        in.srcs = srcs;
-        for (int i = 0; i < srcs; ++i) in.src[i] = ReadSrc();
-      }
-      if (major_ >= 2) {
-        const std::uint32_t length = (token >> 24) & 0xF;
-        if ((at_ - start) / 4 != length) Fail("instruction length does not match its operands");
-      }
-      if (phase_seen_) in.controls |= 0x100;  // marks the second phase of ps_1_4
-      instructions_.push_back(in);
-    }
-  }
 
   // --- generating
 
@@ -1044,13 +837,10 @@ class Translator {
     return s + "}\n";
   }
 
-  std::span<const std::uint8_t> code_;
   TranslatedShader* out_;
-  std::size_t at_ = 0;
-  bool pixel_ = false;
-  int major_ = 0, minor_ = 0;
-  bool phase_seen_ = false;
-  std::vector<Instruction> instructions_;
+  bool pixel_;
+  int major_, minor_;
+  const std::vector<Instruction>& instructions_;
   std::map<std::uint32_t, std::array<float, 4>> defs_;
   std::map<std::uint32_t, std::array<std::int32_t, 4>> int_defs_;
   std::map<std::uint32_t, bool> bool_defs_;
@@ -1078,7 +868,8 @@ class Translator {
 bool TranslateShader(std::span<const std::uint8_t> bytecode, TranslatedShader* out, std::string* why) {
   TranslatedShader result;
   try {
-    Translator(bytecode, &result).Run();
+    const Program program = bytecode::Read(bytecode);
+    Translator(program, &result).Run();
   } catch (const Failure& f) {
     if (why) *why = f.why;
     return false;
@@ -1113,131 +904,6 @@ std::string ShaderText(const TranslatedShader& shader, bool flat_colours, bool f
   if (flat_colours) change(kSmoothColours, kFlatColours);
   if (fog) change(kNoFog, kWithFog);
   return text;
-}
-
-namespace {
-
-// The text with ps_1_1 to ps_1_3's "texcoord" instruction under the name
-// MojoShader's assembler knows it by ("texcrd", the same opcode).
-std::string WithTexcrd(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    end = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view line = text.substr(at, end - at);
-    const std::size_t first = line.find_first_not_of(" \t");
-    constexpr std::string_view kName = "texcoord";
-    bool renamed = false;
-    if (first != std::string_view::npos && line.size() > first + kName.size()) {
-      const std::string_view word = line.substr(first, kName.size());
-      const char after = line[first + kName.size()];
-      bool same = true;
-      for (std::size_t i = 0; i < kName.size(); ++i)
-        same = same && (word[i] | 0x20) == kName[i];
-      if (same && (after == ' ' || after == '\t')) {
-        out.append(line.substr(0, first)).append("texcrd").append(line.substr(first + kName.size()));
-        renamed = true;
-      }
-    }
-    if (!renamed) out.append(line);
-    at = end;
-  }
-  return out;
-}
-
-// MojoShader's assembler leaves the usage of ps_3_0 input declarations out
-// (it writes 0, the position); the usages named in the text are written
-// into the dcl tokens as Direct3D's assembler writes them.
-void WritePixelInputUsages(std::string_view text, std::vector<std::uint8_t>* code) {
-  auto word = [&](std::size_t i) {
-    const std::uint8_t* p = code->data() + 4 * i;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
-  };
-  const std::size_t words = code->size() / 4;
-  if (words < 1 || word(0) != 0xFFFF0300) return;
-  static const std::pair<std::string_view, std::uint32_t> kUsages[] = {
-      {"positiont", 9}, {"position", 0}, {"blendweight", 1}, {"blendindices", 2}, {"normal", 3}, {"psize", 4},
-      {"texcoord", 5},  {"tangent", 6},  {"binormal", 7},    {"tessfactor", 8},   {"color", 10}, {"fog", 11},
-      {"depth", 12},    {"sample", 13}};
-  // Input register -> usage token, from lines "dcl_<usage>[n][_...] v<r>[...]".
-  std::map<std::uint32_t, std::uint32_t> usage_of;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = text.find('\n', at);
-    if (end == std::string_view::npos) end = text.size();
-    std::string line;
-    for (char c : text.substr(at, end - at)) line += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    at = end + 1;
-    const std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos || line.compare(first, 4, "dcl_") != 0) continue;
-    std::size_t p = first + 4;
-    std::uint32_t usage = 0;
-    bool known = false;
-    for (const auto& [name, value] : kUsages) {
-      if (line.compare(p, name.size(), name) == 0) {
-        usage = value;
-        known = true;
-        p += name.size();
-        break;
-      }
-    }
-    if (!known) continue;
-    std::uint32_t index = 0;
-    while (p < line.size() && line[p] >= '0' && line[p] <= '9' && index < 16) index = index * 10 + (line[p++] - '0');
-    p = line.find_first_of(" \t", p);
-    if (p == std::string::npos) continue;
-    p = line.find_first_not_of(" \t", p);
-    if (p == std::string::npos || line[p] != 'v') continue;
-    std::uint32_t reg = 0;
-    bool digits = false;
-    while (++p < line.size() && line[p] >= '0' && line[p] <= '9' && reg < 16) {
-      reg = reg * 10 + (line[p] - '0');
-      digits = true;
-    }
-    if (digits && index < 16) usage_of[reg] = 0x80000000u | usage | index << 16;
-  }
-  for (std::size_t i = 1; i < words;) {
-    const std::uint32_t token = word(i);
-    if (token == 0x0000FFFF) break;
-    if ((token & 0xFFFF) == 0xFFFE) {
-      i += 1 + ((token >> 16) & 0x7FFF);
-      continue;
-    }
-    if ((token & 0xFFFF) == 0x1F && i + 2 < words) {
-      const std::uint32_t dst = word(i + 2);
-      const std::uint32_t type = ((dst >> 28) & 7) | ((dst >> 8) & 0x18);
-      auto it = usage_of.find(dst & 0x7FF);
-      if (type == 1 && it != usage_of.end())
-        for (int b = 0; b < 4; ++b) (*code)[4 * (i + 1) + b] = static_cast<std::uint8_t>(it->second >> (8 * b));
-    }
-    i += 1 + ((token >> 24) & 0xF);
-  }
-}
-
-}  // namespace
-
-bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why) {
-  // The assembler takes a length; text longer than it can say is refused.
-  if (text.size() > 0x7FFFFFFF) {
-    if (why) *why = "shader text too long";
-    return false;
-  }
-  const std::string source = WithTexcrd(text);
-  const MOJOSHADER_parseData* parsed =
-      MOJOSHADER_assemble("shader", source.data(), static_cast<unsigned>(source.size()), nullptr, 0, nullptr, 0,
-                          nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-  const bool ok = parsed && parsed->error_count == 0 && parsed->output && parsed->output_len > 0;
-  if (ok) {
-    const auto* b = reinterpret_cast<const std::uint8_t*>(parsed->output);
-    bytecode->assign(b, b + parsed->output_len);
-    WritePixelInputUsages(text, bytecode);
-  } else if (why) {
-    *why = parsed && parsed->error_count > 0 && parsed->errors[0].error ? parsed->errors[0].error : "does not assemble";
-  }
-  if (parsed) MOJOSHADER_freeParseData(parsed);
-  return ok;
 }
 
 }  // namespace gfx::gl

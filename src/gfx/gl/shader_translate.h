@@ -6,10 +6,10 @@
 // gradients, vPos and vFace, and subroutines in pixel shaders are
 // refused.
 //
-// Bytecode may come from scene documents (inside compiled effects): every
-// token is read within the given length, and anything this translator does
-// not know (an opcode, a register type or number, a missing end token) is
-// refused rather than guessed.
+// Bytecode may come from scene documents (inside compiled effects): it is
+// read by shader_bytecode.h within the given length, and anything this
+// translator does not know (an opcode, a register type or number, a missing
+// end token) is refused rather than guessed.
 //
 // How the translated shaders meet the rest of the device:
 // - vertex inputs are at the locations of VertexInput (translate.h), by the
@@ -74,7 +74,5 @@ std::string ShaderText(const TranslatedShader& shader, bool flat_colours, bool f
 // u_fog.w = 1, the distance from the camera). u_fog holds start, end and
 // density. Declares v_fog and the uniforms, and defines vec3 Fog(vec3).
 extern const char kFogFragmentGlsl[];
-// Shader assembly text to bytecode (MojoShader's assembler).
-bool AssembleShader(std::string_view text, std::vector<std::uint8_t>* bytecode, std::string* why = nullptr);
 
 }  // namespace gfx::gl

@@ -1,6 +1,5 @@
 #include "gfx/recording/recording_device.h"
 
-#include <mojoshader/mojoshader.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,13 +8,12 @@
 #include "gfx/effect_data.h"
 #include "gfx/image_header.h"
 #include "gfx/recording/names.h"
+#include "gfx/results.h"
+#include "gfx/shader_assembler.h"
 #include "gfx/x_mesh.h"
 
 namespace gfx {
 namespace {
-
-constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
-constexpr HResult kInvalidData = 0x88760B59;   // D3DXERR_INVALIDDATA
 
 std::string Quote(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -215,14 +213,9 @@ class RecordedEffect : public RefCounted<Effect>, public RecordedObject {
 };
 
 // Assembles shader text; true when it is valid assembly of the wanted kind.
-bool Assembles(std::string_view text, MOJOSHADER_shaderType wanted) {
-  const std::string source(text);
-  const MOJOSHADER_parseData* parsed =
-      MOJOSHADER_assemble("shader", source.c_str(), static_cast<unsigned>(source.size()), nullptr, 0, nullptr, 0,
-                          nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
-  const bool ok = parsed && parsed->error_count == 0 && parsed->shader_type == wanted;
-  MOJOSHADER_freeParseData(parsed);
-  return ok;
+bool Assembles(std::string_view text, bool pixel) {
+  AssembledCode code;
+  return AssembleShader(text, &code) && code.pixel == pixel;
 }
 
 }  // namespace
@@ -418,7 +411,7 @@ HResult RecordingDevice::DrawIndexedPrimitive(PrimitiveType type, std::int32_t b
 
 HResult RecordingDevice::CreateVertexShader(std::string_view assembly, Ref<VertexShader>* shader) {
   if (shader) *shader = nullptr;
-  if (!shader || !Assembles(assembly, MOJOSHADER_TYPE_VERTEX)) return Record("CreateVertexShader()", kInvalidData);
+  if (!shader || !Assembles(assembly, false)) return Record("CreateVertexShader()", kInvalidData);
   auto vs = MakeRef<RecordedVertexShader>(*log_);
   *shader = vs;
   return Record("CreateVertexShader() -> " + vs->Name());
@@ -426,7 +419,7 @@ HResult RecordingDevice::CreateVertexShader(std::string_view assembly, Ref<Verte
 
 HResult RecordingDevice::CreatePixelShader(std::string_view assembly, Ref<PixelShader>* shader) {
   if (shader) *shader = nullptr;
-  if (!shader || !Assembles(assembly, MOJOSHADER_TYPE_PIXEL)) return Record("CreatePixelShader()", kInvalidData);
+  if (!shader || !Assembles(assembly, true)) return Record("CreatePixelShader()", kInvalidData);
   auto ps = MakeRef<RecordedPixelShader>(*log_);
   *shader = ps;
   return Record("CreatePixelShader() -> " + ps->Name());
@@ -516,7 +509,7 @@ HResult RecordingDevice::GetDepthStencilSurface(Ref<Surface>* surface) {
   if (!surface) return Record("GetDepthStencilSurface()", kInvalidCall);
   *surface = depth_stencil_;
   // Direct3D answers "not found" when no depth-stencil surface is set.
-  return Record("GetDepthStencilSurface() -> " + NameOf(surface->Get()), *surface ? core::kOk : 0x88760866);
+  return Record("GetDepthStencilSurface() -> " + NameOf(surface->Get()), *surface ? core::kOk : kNotFound);
 }
 
 HResult RecordingDevice::SetDepthStencilSurface(Surface* surface) {

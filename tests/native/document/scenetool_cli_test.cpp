@@ -1,7 +1,9 @@
-// The scenetool command line: dump, pack, and the report of a bad document.
+// The scenetool command line: dump, pack, embed, resources, remove, and the
+// report of a bad document.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +67,9 @@ TEST_F(ScenetoolCommand, WrongArgumentsPrintUsage) {
   EXPECT_EQ(Shell(tool_ + " dump 2> /dev/null"), 2);
   EXPECT_EQ(Shell(tool_ + " pack a.json b.bin 2> /dev/null"), 2);
   EXPECT_EQ(Shell(tool_ + " embed a.bin b.scr c.scr 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(tool_ + " resources 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(tool_ + " remove a.scr DDS 107 b.scr 2> /dev/null"), 2);
+  EXPECT_EQ(Shell(tool_ + " remove a.scr DDS 65536 -o b.scr 2> /dev/null"), 2);
 }
 
 // embed puts the document into a copy of an executable; dump reads it back
@@ -101,6 +106,38 @@ TEST_F(ScenetoolCommand, EmbedRefusesBadInputBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(out));
     for (const std::string& part : c.message) EXPECT_NE(ReadText(err).find(part), std::string::npos) << ReadText(err);
   }
+}
+
+// resources lists an executable's resources; remove writes a copy without
+// one, which resources lists without it. A resource named by a number or a
+// text is found either way.
+TEST_F(ScenetoolCommand, RemoveLeavesOutTheResourceThatResourcesListed) {
+  const fs::path before = dir_ / "before.txt", after = dir_ / "after.txt", out = dir_ / "bare.dll";
+  ASSERT_EQ(Shell(tool_ + " resources " + TINY_DLL + " > " + before.string()), 0);
+  const std::string listed = ReadText(before);
+  EXPECT_NE(listed.find("\"DDS\" 107 1033 8\n"), std::string::npos) << listed;  // "document"
+  ASSERT_EQ(Shell(tool_ + " remove " + TINY_DLL + " dds 107 -o " + out.string()), 0);
+  ASSERT_EQ(Shell(tool_ + " resources " + out.string() + " > " + after.string()), 0);
+  const std::string left = ReadText(after);
+  EXPECT_EQ(left.find("\"DDS\" 107 "), std::string::npos) << left;
+  // Every other line stays as it was.
+  std::istringstream lines(listed);
+  std::size_t kept = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("\"DDS\" 107 ", 0) == 0) continue;
+    EXPECT_NE(left.find(line + "\n"), std::string::npos) << line;
+    ++kept;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(std::count(left.begin(), left.end(), '\n')), kept);
+
+  const fs::path err = dir_ / "err.txt";
+  EXPECT_EQ(Shell(tool_ + " remove " + out.string() + " DDS 107 -o " + (dir_ / "again.dll").string() + " 2> " +
+                  err.string()),
+            1);
+  EXPECT_NE(ReadText(err).find("no such resource"), std::string::npos) << ReadText(err);
+  EXPECT_FALSE(fs::exists(dir_ / "again.dll"));
+  EXPECT_EQ(Shell(tool_ + " resources " + fixture_.string() + " > /dev/null 2> " + err.string()), 1);
+  EXPECT_NE(ReadText(err).find("not a readable Windows executable"), std::string::npos) << ReadText(err);
 }
 
 TEST_F(ScenetoolCommand, DumpOfAnExecutableReportsABadDocumentInIt) {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/bytes.h"
 #include "effect_check.h"
 #include "effect_description.h"
 #include "effect_writer.h"
@@ -228,6 +229,35 @@ TEST(Fxbuild, ValuesTypesAndStatesAreKept) {
   EXPECT_EQ(parsed.params[0].values[4], 0.5f);
 }
 
+// Effects carry the code the devices make of the same text: the ps_3_0
+// input keeps the usage its dcl names (texcoord), which MojoShader's own
+// output leaves at 0.
+TEST(Fxbuild, ShaderModel3InputsKeepTheirUsage) {
+  std::vector<std::uint8_t> data;
+  EffectDescription desc;
+  std::string error;
+  ASSERT_TRUE(Build(kShaderModel3, &data, &desc, &error)) << error;
+  gfx::EffectDescription read;
+  ASSERT_TRUE(gfx::ReadEffectData(data.data(), data.size(), &read, &error)) << error;
+  std::vector<std::uint32_t> dcl_usages;  // of the pixel shader's inputs v#
+  for (const gfx::EffectState& state : read.techniques.at(0).passes.at(0).states) {
+    const std::span<const std::uint8_t> code = read.ShaderCode(state);
+    if (code.size() < 4 || code[3] != 0xFF || code[2] != 0xFF) continue;  // not a pixel shader
+    auto word = [&](std::size_t i) { return core::ReadLe32(code.data() + 4 * i); };
+    for (std::size_t i = 1; 4 * i + 4 <= code.size() && word(i) != 0xFFFF;) {
+      const std::uint32_t token = word(i);
+      if ((token & 0xFFFF) == 0xFFFE) {
+        i += 1 + ((token >> 16) & 0x7FFF);
+        continue;
+      }
+      if ((token & 0xFFFF) == 0x1F && 4 * i + 12 <= code.size() && ((word(i + 2) >> 28) & 7) == 1)
+        dcl_usages.push_back(word(i + 1));
+      i += 1 + ((token >> 24) & 0xF);
+    }
+  }
+  EXPECT_EQ(dcl_usages, (std::vector<std::uint32_t>{0x80000005u}));  // texcoord0
+}
+
 TEST(Fxbuild, TheProjectsEffectDescriptionsBuild) {
   // The rendering tests' effect and every effect of the content sources.
   std::vector<std::filesystem::path> files = {std::filesystem::path(GLIMMER_SOURCE_DIR) /
@@ -329,7 +359,7 @@ TEST(EffectData, EveryTruncationAndCorruptionIsRefused) {
   }
   EXPECT_GT(refused, 0);
   // Specific corruptions.
-  const std::uint32_t start = data[4] | data[5] << 8 | data[6] << 16 | std::uint32_t(data[7]) << 24;
+  const std::uint32_t start = core::ReadLe32(data.data() + 4);
   auto word = [&](std::vector<std::uint8_t>& d, std::size_t at, std::uint32_t v) { std::memcpy(&d[at], &v, 4); };
   auto objects = data;
   word(objects, 8 + start + 12, 0);  // object count 0: every object id is out of range

@@ -7,6 +7,7 @@
 
 #include "gfx/gl/gl_effect.h"
 #include "gfx/gl/shader_translate.h"
+#include "gfx/shader_assembler.h"
 #include "../../common/shader_cases.h"
 #include "gl_fixture.h"
 

@@ -205,6 +205,8 @@ TEST(RecordingDevice, ShadersAreAssembledAndConstantsKept) {
   EXPECT_EQ(dev->CreateVertexShader("vs_1_1\ndcl_position v0\nm4x4 oPos, v0, c4\n", &vs), core::kOk);
   EXPECT_EQ(dev->CreatePixelShader("ps_1_4\ntexld r0, t0\n", &ps), core::kOk);
   EXPECT_TRUE(vs && ps);
+  Ref<PixelShader> ps11;  // ps_1_1 to ps_1_3 name texcrd "texcoord"
+  EXPECT_EQ(dev->CreatePixelShader("ps_1_1\ntexcoord t0\nmov r0, t0\n", &ps11), core::kOk);
   Ref<VertexShader> bad;
   EXPECT_NE(dev->CreateVertexShader("vs_1_1\nfrobnicate r0\n", &bad), core::kOk);
   EXPECT_NE(dev->CreateVertexShader("ps_1_4\ntexld r0, t0\n", &bad), core::kOk) << "a pixel shader";

@@ -1,6 +1,7 @@
 // ReplaceResource (scenetool embed): the tiny library, whose resource
 // section is its last (rewritten in place), and the built saver, whose is
-// not (a new last section), with a document larger than the saver.
+// not (a new last section), with a document larger than the saver; and
+// RemoveResource (scenetool remove), which writes the same way.
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,10 @@ std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end
 
 // What a loader checks of the rewritten image: it reads, its checksum and
 // image size are right, the resource directory lies in the last section, and
-// every resource other than the replaced one is unchanged.
+// every resource other than the replaced one is unchanged. The replaced one
+// holds `data`, or is gone when there is none.
 void ExpectSoundRewrite(const std::vector<std::uint8_t>& before, const std::vector<std::uint8_t>& after,
-                        const ResourceName& name, const std::vector<std::uint8_t>& data) {
+                        const ResourceName& name, const std::vector<std::uint8_t>* data) {
   platform::PeProblem problem;
   const std::optional<PeImage> old_image = PeImage::Read(before);
   const std::optional<PeImage> image = PeImage::Read(after, &problem);
@@ -50,8 +52,12 @@ void ExpectSoundRewrite(const std::vector<std::uint8_t>& before, const std::vect
   EXPECT_EQ(l.size_of_image, (end + l.section_alignment - 1) / l.section_alignment * l.section_alignment);
 
   const platform::PeResource* ours = image->Find(kDds, name);
-  ASSERT_NE(ours, nullptr);
-  EXPECT_TRUE(std::equal(ours->data.begin(), ours->data.end(), data.begin(), data.end()));
+  if (data) {
+    ASSERT_NE(ours, nullptr);
+    EXPECT_TRUE(std::equal(ours->data.begin(), ours->data.end(), data->begin(), data->end()));
+  } else {
+    EXPECT_EQ(ours, nullptr);
+  }
   std::size_t others = 0;
   for (const auto& r : old_image->resources()) {
     if (r.type.Matches(kDds) && r.name.Matches(name)) continue;
@@ -66,7 +72,7 @@ void ExpectSoundRewrite(const std::vector<std::uint8_t>& before, const std::vect
     }
     EXPECT_TRUE(found) << r.type.Describe() << " " << r.name.Describe() << " lost";
   }
-  EXPECT_EQ(image->resources().size(), others + 1);
+  EXPECT_EQ(image->resources().size(), others + (data ? 1 : 0));
 }
 
 TEST(ReplaceResource, RewritesTheLastSectionOfTheTinyLibraryInPlace) {
@@ -88,7 +94,7 @@ TEST(ReplaceResource, RewritesTheLastSectionOfTheTinyLibraryInPlace) {
     SCOPED_TRACE(c.what);
     const std::vector<std::uint8_t> data = Bytes(std::string("new bytes for ") + c.what);
     const std::vector<std::uint8_t> out = scenetool::ReplaceResource(tiny, kDds, c.name, data);
-    ExpectSoundRewrite(tiny, out, c.name, data);
+    ExpectSoundRewrite(tiny, out, c.name, &data);
     const PeImage image = *PeImage::Read(out);
     EXPECT_EQ(image.sections().size(), sections);
     EXPECT_EQ(image.Find(kDds, c.name)->language, c.language);
@@ -102,6 +108,29 @@ TEST(ReplaceResource, RefusesWhatIsNotAnExecutable) {
     ADD_FAILURE() << "accepted";
   } catch (const scenetool::PeWriteError& e) {
     EXPECT_NE(std::string(e.what()).find("not a readable Windows executable"), std::string::npos) << e.what();
+  }
+}
+
+TEST(RemoveResource, LeavesOutEveryLanguageOfTheResourceAndKeepsTheRest) {
+  const std::vector<std::uint8_t> tiny = ReadBytes(TINY_DLL);
+  ASSERT_FALSE(tiny.empty());
+  const struct {
+    const char* what;
+    ResourceName name;
+  } cases[] = {
+      {"the document", ResourceName::Id(107)},
+      {"both languages of one resource", ResourceName::Id(7)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NE(PeImage::Read(tiny)->Find(kDds, c.name), nullptr);
+    ExpectSoundRewrite(tiny, scenetool::RemoveResource(tiny, kDds, c.name), c.name, nullptr);
+  }
+  try {
+    scenetool::RemoveResource(tiny, kDds, ResourceName::Id(200));
+    ADD_FAILURE() << "removed a resource that is not there";
+  } catch (const scenetool::PeWriteError& e) {
+    EXPECT_NE(std::string(e.what()).find("no such resource"), std::string::npos) << e.what();
   }
 }
 
@@ -119,7 +148,7 @@ TEST_F(BuiltSaverEmbed, ADocumentLargerThanTheSaverGoesIntoANewLastSection) {
   std::uint32_t x = 12345;
   for (auto& b : big) b = static_cast<std::uint8_t>((x = x * 1103515245u + 12345u) >> 24);
   const std::vector<std::uint8_t> out = scenetool::ReplaceResource(saver_, kDds, ResourceName::Id(107), big);
-  ExpectSoundRewrite(saver_, out, ResourceName::Id(107), big);
+  ExpectSoundRewrite(saver_, out, ResourceName::Id(107), &big);
 
   const PeImage before = *PeImage::Read(saver_);
   const PeImage after = *PeImage::Read(out);
@@ -143,7 +172,7 @@ TEST_F(BuiltSaverEmbed, ADocumentLargerThanTheSaverGoesIntoANewLastSection) {
   // Embedding into the result rewrites its last section: no third copy.
   const std::vector<std::uint8_t> small = Bytes("a small document");
   const std::vector<std::uint8_t> again = scenetool::ReplaceResource(out, kDds, ResourceName::Id(107), small);
-  ExpectSoundRewrite(out, again, ResourceName::Id(107), small);
+  ExpectSoundRewrite(out, again, ResourceName::Id(107), &small);
   EXPECT_EQ(PeImage::Read(again)->sections().size(), after.sections().size());
   EXPECT_LT(again.size() + big.size() - 2 * 4096, out.size());
 }
