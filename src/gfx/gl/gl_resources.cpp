@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "gfx/dds_header.h"
+#include "gfx/results.h"
 
 namespace gfx::gl {
 namespace {
-
-constexpr HResult kInvalidCall = 0x8876086C;  // D3DERR_INVALIDCALL
 
 std::uint32_t LevelSide(std::uint32_t side, std::uint32_t level) { return std::max(1u, side >> level); }
 
