@@ -87,12 +87,18 @@ class Reader {
 
   static std::uint32_t RegType(std::uint32_t token) { return ((token >> 28) & 7) | ((token >> 8) & 0x18); }
 
-  Operand ReadDst() {
-    const std::uint32_t t = Next();
-    if (!(t & 0x80000000u)) Fail("malformed destination token");
+  // The register of a destination or source token.
+  static Operand RegisterOf(std::uint32_t t, const char* what) {
+    if (!(t & 0x80000000u)) Fail(std::string("malformed ") + what + " token");
     Operand o;
     o.type = RegType(t);
     o.index = t & 0x7FF;
+    return o;
+  }
+
+  Operand ReadDst() {
+    const std::uint32_t t = Next();
+    Operand o = RegisterOf(t, "destination");
     o.mask = (t >> 16) & 0xF;
     const std::uint32_t mod = (t >> 20) & 0xF;
     if (mod & ~3u) Fail("unsupported result modifier");  // centroid and beyond
@@ -104,10 +110,7 @@ class Reader {
 
   Operand ReadSrc() {
     const std::uint32_t t = Next();
-    if (!(t & 0x80000000u)) Fail("malformed source token");
-    Operand o;
-    o.type = RegType(t);
-    o.index = t & 0x7FF;
+    Operand o = RegisterOf(t, "source");
     o.swizzle = (t >> 16) & 0xFF;
     o.modifier = (t >> 24) & 0xF;
     // 13 is "not", for bool constants alone.
