@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/app_settings.h"
-#include "layers/slide_show.h"
 #include "platform/audio_player.h"
 #include "platform/temp_files.h"
+#include "scene/slide_show.h"
 
 namespace app {
 

@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "core/scene_context.h"
 #include "document/scene_document.h"
-#include "gfx/current_device.h"
 
 namespace app {
 
@@ -20,12 +20,14 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   if (services.read_already && *services.read_already) {
     document = std::move(**services.read_already);
     services.read_already->reset();
-    CurrentResourceManager() = document.resources.get();
   } else {
     document = LoadSceneDocument(services.document(), MediaTiming::WhenAsked);
   }
   auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
   if (!show) throw DocumentError(0, "the root is not a slide show");
+  core::SceneContext loading = SlotContext(slot);
+  loading.resources = document.resources.get();
+  const core::ScopedSceneContext scene(loading);
   show->PrepareFirstSlide();
   AudioList& audio = show->audio;
   for (std::size_t i = 0; i < audio.size(); ++i)
@@ -53,12 +55,23 @@ void ContinueSlotStart(SceneSlot& slot, BackgroundMusic& music) {
 
 }  // namespace
 
+core::SceneContext SlotContext(SceneSlot& slot) {
+  return {slot.device.Get(), slot.resources.get(), &slot.screen, slot.modules};
+}
+
 void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height) {
-  gfx::SetCurrentDevice(slot.device.Get());
-  if (slot.resources) CurrentResourceManager() = slot.resources.get();
   slot.screen.backBufferWidth = back_buffer_width;
   slot.screen.backBufferHeight = back_buffer_height;
-  layers::SetCurrentUnitScreen(&slot.screen);
+  core::CurrentScene() = SlotContext(slot);
+}
+
+void LeaveSceneSlot(SceneSlot& slot) {
+  const core::SceneContext mine = SlotContext(slot);
+  core::SceneContext& scene = core::CurrentScene();
+  if (scene.device == mine.device) scene.device = nullptr;
+  if (scene.resources == mine.resources) scene.resources = nullptr;
+  if (scene.screen == mine.screen) scene.screen = nullptr;
+  if (scene.modules == mine.modules) scene.modules = nullptr;
 }
 
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
@@ -72,6 +85,8 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
       services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
     } else {
       LoadSlot(slot, services);
+      // The slot's context now holds its resource manager.
+      core::CurrentScene() = SlotContext(slot);
     }
   } catch (const std::exception&) {
     // A malformed document, or one that claims more than memory holds.
@@ -81,7 +96,7 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
 }
 
 void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   if (slot.slide_show && slot.frame_drawn) ContinueSlotStart(slot, music);
   if (slot.slide_show) slot.slide_show->Move(time);

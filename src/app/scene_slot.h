@@ -14,12 +14,12 @@
 
 #include "app/background_music.h"
 #include "core/errors.h"
+#include "core/scene_context.h"
 #include "document/resource_manager.h"
 #include "document/scene_document.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
-#include "layers/screen_mapping.h"
-#include "layers/slide_show.h"
+#include "scene/slide_show.h"
 
 namespace app {
 
@@ -29,7 +29,10 @@ struct SceneSlot {
   gfx::Ref<gfx::Device> device;
   // Where the unit's picture lies and the matrices its objects draw with;
   // every unit has its own, so screens of different sizes keep apart.
-  layers::UnitScreen screen;
+  core::UnitScreen screen;
+  // Where the unit's scene finds resources by type and id (the program's
+  // own and its resource libraries); not owned.
+  platform::ModuleResources* modules = nullptr;
   // Null until the unit's first preparation; kept for the rest of the run.
   // The slide show goes before the resource manager its media came from.
   std::unique_ptr<DS_DocResManager> resources;
@@ -60,15 +63,22 @@ struct SlotServices {
   std::optional<SceneDocument>* read_already = nullptr;
 };
 
-// Makes the slot the one every drawing operation uses: its device, its
-// resource manager (once loaded) and its screen, whose back buffer is
-// width x height.
+// The slot's scene context: its device, its resource manager (null until
+// loaded), its screen and its module resources.
+core::SceneContext SlotContext(SceneSlot& slot);
+
+// Makes the slot's context the scene context every operation uses; its
+// screen's back buffer is width x height.
 void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height);
+
+// Takes what is the slot's out of the scene context, before the slot or its
+// device goes.
+void LeaveSceneSlot(SceneSlot& slot);
 
 // Makes the slot's scene ready for its unit's device, which is the current
 // one. The first time the slot loads its own copy of the document (or takes
-// the one read already; its resource manager becomes the current one), prepares the slide the show
-// opens with (device resources, runtime objects), writes the audio files
+// the one read already; its resource manager joins the slot's context),
+// prepares the slide the show opens with (device resources, runtime objects), writes the audio files
 // where the player can open them, gives every slide the stretch setting and
 // sets the play list to its first entry; the list's first step and the other
 // slides wait for the unit's first frame to be drawn (see DrawSceneSlot).

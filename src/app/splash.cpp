@@ -41,7 +41,7 @@ SplashRect SplashPlacement(std::uint32_t picture_width, std::uint32_t picture_he
                            int area_height, bool stretch) {
   if (picture_width == 0 || picture_height == 0 || area_width <= 0 || area_height <= 0) return {};
   if (stretch) return {0, 0, area_width, area_height};
-  const layers::QuadSpec fitted =
+  const core::QuadSpec fitted =
       layers::FitSpec(static_cast<float>(picture_width), static_cast<float>(picture_height),
                       static_cast<float>(area_width), static_cast<float>(area_height));
   const auto round = [](float v) { return static_cast<int>(std::lround(v)); };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "document/scene_document.h"
-#include "layers/slide_show.h"
+#include "scene/slide_show.h"
 
 namespace app {
 

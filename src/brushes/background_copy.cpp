@@ -1,6 +1,6 @@
 #include "brushes/background_copy.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = ConstructorRegistry().Register<DS_BackgroundCopy>(u"DS_BackgroundCopy");

@@ -7,14 +7,9 @@
 #include <string>
 
 #include "document/file_link.h"
+#include "objects/constructor_base.h"
 #include "params/media_param.h"
 #include "params/scaled_param.h"
-#include "sprites/constructor_base.h"
-
-// A fresh random GUID in registry text form, "{8-4-4-4-12}" with upper-case
-// hexadecimal digits. Drawn from a generator of its own, so the process-wide
-// 15-bit sequence of the scene is not disturbed.
-std::u16string NewGuidText();
 
 class DS_FX_Constructor : public DS_ABObj_Constructor {
  public:

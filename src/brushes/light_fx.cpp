@@ -1,6 +1,6 @@
 #include "brushes/light_fx.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = ConstructorRegistry().Register<DS_LightFX>(u"DS_LightFX");

@@ -1,6 +1,6 @@
 #include "brushes/pattern_brush.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool pattern_registered = ConstructorRegistry().Register<DS_PatternBrush>(u"DS_PatternBrush");

@@ -2,7 +2,7 @@
 
 #include "document/archive.h"
 #include "document/field_io.h"
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 DS_UnderwaterFX::DS_UnderwaterFX() { SetBrushDefaults(*this, 88, 25, 1.0f); }
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = ConstructorRegistry().Register<DS_WavesFX>(u"DS_WavesFX");

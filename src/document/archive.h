@@ -23,13 +23,7 @@
 #include <vector>
 
 #include "core/errors.h"
-
-// Two signed 32-bit integers, stored x then y.
-struct Point {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
+#include "core/point.h"
 
 // A file held in memory: the result of ReadDataBlock. The data block is a heap
 // block of exactly size bytes owned by the record (null when size is 0);

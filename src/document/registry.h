@@ -5,9 +5,9 @@
 // it:
 //
 //   LightRegistry()        2D layers (DS_2D_Light, layers/layer_2d.h)
-//   SlideRegistry()        slides (DS_SlideContainer, layers/slide_show.h)
+//   SlideRegistry()        slides (DS_SlideContainer, scene/slide_show.h)
 //   ConstructorRegistry()  object constructors and shader brushes
-//                          (DS_ABObj_Constructor, sprites/constructor_base.h)
+//                          (DS_ABObj_Constructor, objects/constructor_base.h)
 //
 // A class registers itself in its .cpp file with a static initialiser:
 //

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ void TransferTable(FieldIO& io, const char* name, const char* values_name,
 DS_DocResManager::DS_DocResManager() = default;
 
 DS_DocResManager::~DS_DocResManager() {
-  if (CurrentResourceManager() == this) CurrentResourceManager() = nullptr;
+  if (core::CurrentScene().resources == this) core::CurrentScene().resources = nullptr;
 }
 
 void DS_DocResManager::Transfer(FieldIO& io) {
@@ -119,7 +119,7 @@ LibraryFile LibraryFileOf(const ResourceKey& key) {
 
 // The bytes of a resource of the named library; empty when there are none.
 std::span<const std::uint8_t> LibraryBytes(TextureCache& cache, const ResourceKey& key, platform::ResourceType type) {
-  platform::ModuleResources* modules = platform::CurrentModuleResources();
+  platform::ModuleResources* modules = core::CurrentScene().modules;
   if (!modules || !platform::IsResourceId(key.stamp)) return {};
   platform::LibraryHandle library = cache.GetLibrary(key.name);
   if (!library) return {};
@@ -199,7 +199,7 @@ gfx::Ref<gfx::Effect> DS_DocResManager::GetEffect(const DS_FileLink3& link) {
   if (effect) return effect;
   const std::vector<LibraryFile>& files = FilesOrLibraryResource(link, platform::kRcDataResource);
   effect = nullptr;
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   const auto bytes = files.front().bytes();
   if (device && !bytes.empty()) {
     gfx::Ref<gfx::Effect> made;
@@ -257,12 +257,7 @@ void DS_DocResManager::OnResetDevice() {
   }
 }
 
-DS_DocResManager*& CurrentResourceManager() {
-  static DS_DocResManager* current = nullptr;
-  return current;
-}
-
 TextureCache* CurrentTextureCache() {
-  DS_DocResManager* manager = CurrentResourceManager();
+  DS_DocResManager* manager = core::CurrentScene().resources;
   return manager ? &manager->Textures() : nullptr;
 }

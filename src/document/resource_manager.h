@@ -141,11 +141,6 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<std::u16string, GuidFile> waiting_guid_files_;
 };
 
-// The process-wide resource manager in use (null when none): the manager of
-// the screen being prepared or drawn, switched with its scene slot. A manager
-// that is destroyed while current clears it.
-DS_DocResManager*& CurrentResourceManager();
-
 // The current resource manager's texture cache; null when no manager is
 // current. Each manager's textures belong to its own screen's device.
 TextureCache* CurrentTextureCache();

@@ -40,7 +40,6 @@ SceneDocument ReadSceneDocument(std::span<const std::uint8_t> bytes) {
 SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes, MediaTiming timing) {
   SceneDocument document = ReadSceneDocument(bytes);
   document.resources->CreateMedia(timing);
-  CurrentResourceManager() = document.resources.get();
   return document;
 }
 

@@ -43,8 +43,9 @@ void TransferSceneDocument(FieldIO& io, SceneDocument& document);
 SceneDocument ReadSceneDocument(std::span<const std::uint8_t> bytes);
 
 // Loads a document to play it: ReadSceneDocument, then the resource manager
-// makes its media with the current device (DS_DocResManager::CreateMedia,
-// at the given time) and becomes the current resource manager.
+// makes its media with the scene context's device and module resources
+// (DS_DocResManager::CreateMedia, at the given time). Whoever plays it puts
+// the manager in the scene context.
 SceneDocument LoadSceneDocument(std::span<const std::uint8_t> bytes, MediaTiming timing = MediaTiming::AtOnce);
 
 // Writes a document; the mirror of ReadSceneDocument.

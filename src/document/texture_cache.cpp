@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ gfx::TextureLoad PictureLoad() {
 
 TextureRef TextureFromBytes(std::span<const std::uint8_t> bytes, const gfx::TextureLoad& load) {
   TextureRef ref;
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || bytes.empty()) return ref;
   gfx::ImageInfo info;
   Ref<Texture> texture;
@@ -75,7 +75,7 @@ std::vector<std::uint8_t> ReadLocalFile(const std::u16string& path) {
 TextureRef TextureFromFile(const std::u16string& path) { return TextureFromMemory(ReadLocalFile(path)); }
 
 gfx::Ref<gfx::Texture> LoadProgramTexture(std::int64_t id, bool full_mip_chain) {
-  platform::ModuleResources* modules = platform::CurrentModuleResources();
+  platform::ModuleResources* modules = core::CurrentScene().modules;
   if (!modules) return nullptr;
   const auto bytes = modules->ProgramResource(platform::kDdsResource, id);
   if (bytes.empty()) return nullptr;
@@ -87,14 +87,14 @@ gfx::Ref<gfx::Texture> LoadProgramTexture(std::int64_t id, bool full_mip_chain) 
 }
 
 TextureRef LoadLibraryTexture(platform::LibraryHandle library, std::int64_t id) {
-  platform::ModuleResources* modules = platform::CurrentModuleResources();
+  platform::ModuleResources* modules = core::CurrentScene().modules;
   if (!modules || !library) return {};
   return TextureFromMemory(modules->LibraryResource(library, platform::kDdsResource, id));
 }
 
 MeshRecord MeshFromMemory(std::span<const std::uint8_t> bytes, std::uint32_t vertex_stride) {
   MeshRecord record;
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || bytes.empty() || vertex_stride == 0) return record;
   gfx::MeshData mesh;
   if (core::Failed(device->LoadMeshFromMemory(bytes.data(), bytes.size(), &mesh)) || mesh.vertex_count == 0 ||
@@ -138,7 +138,7 @@ gfx::Ref<gfx::Texture> TextureCache::GetProgramTexture(std::int64_t id) {
 
 platform::LibraryHandle TextureCache::GetLibrary(const std::u16string& name) {
   if (const auto it = Libraries.find(name); it != Libraries.end()) return it->second;
-  platform::ModuleResources* modules = platform::CurrentModuleResources();
+  platform::ModuleResources* modules = core::CurrentScene().modules;
   platform::LibraryHandle library = modules ? modules->OpenLibrary(name) : nullptr;
   if (library) Libraries[name] = library;
   return library;
@@ -183,7 +183,7 @@ ImageFileBytes TextureCache::BytesForLibraryFile(const LibraryFile& file) {
     return bytes;
   }
   if (platform::LibraryHandle library = GetLibrary(file.library_name)) {
-    if (platform::ModuleResources* modules = platform::CurrentModuleResources())
+    if (platform::ModuleResources* modules = core::CurrentScene().modules)
       bytes.first = modules->LibraryResource(library, platform::kDdsResource, file.resource_id);
     bytes.second = file.bytes();
     return bytes;
@@ -196,7 +196,7 @@ MeshRecord TextureCache::MeshForLibraryFile(const LibraryFile& file, std::uint32
   if (platform::LibraryHandle library = GetLibrary(file.library_name)) {
     std::vector<MeshRecord>& list = LibraryMeshes[{library, file.resource_id}];
     if (list.size() != 1) {
-      platform::ModuleResources* modules = platform::CurrentModuleResources();
+      platform::ModuleResources* modules = core::CurrentScene().modules;
       list.push_back(MeshFromMemory(modules->LibraryResource(library, platform::kDdsResource, file.resource_id),
                                     vertex_stride));
     }

@@ -5,7 +5,7 @@
 // Files come from three places: the program's own "DDS" resources, resource
 // libraries (opened for their resources only) and the copies embedded in the
 // scene document. Everything is created with the current drawing device
-// (gfx::CurrentDevice) in the managed pool, so nothing here needs attention
+// (the scene context's) in the managed pool, so nothing here needs attention
 // when the device is lost and reset. Every failure is silent: a null texture
 // or an empty mesh record, and the caller goes on drawing.
 

@@ -1,9 +1,8 @@
 #include "layers/layer_2d.h"
 
+#include "core/scene_context.h"
 #include "document/resource_manager.h"
-#include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
-#include "layers/screen_mapping.h"
 
 namespace {
 const bool registered = LightRegistry().Register<DS_2D_Light>(u"DS_2D_Light");
@@ -53,7 +52,7 @@ void DS_2D_Light::CreateDeviceResources() {
 void DS_2D_Light::ReloadPicture() {
   // A link that does not resolve, or an image that could not be made, gives
   // an image set without textures: the layer then has no picture.
-  DS_DocResManager* manager = CurrentResourceManager();
+  DS_DocResManager* manager = core::CurrentScene().resources;
   const ImageSet* set = manager ? &manager->GetImageSet(image) : nullptr;
   if (!set || set->textures.empty()) {
     SetImage(nullptr, 0, 0, 1.0f);
@@ -87,7 +86,7 @@ void DS_2D_Light::ReloadImage() {
 }
 
 void DS_2D_Light::RecreateVolatileResources() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   device->SetRenderState(RenderState::ZEnable, gfx::kFalse);
   device->SetRenderState(RenderState::ZWriteEnable, gfx::kFalse);
@@ -108,17 +107,17 @@ void DS_2D_Light::RecreateVolatileResources() {
   device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
   device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
-  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnResetDevice();
+  if (DS_DocResManager* manager = core::CurrentScene().resources) manager->OnResetDevice();
   CreateCaptureTargets();
 }
 
 void DS_2D_Light::CreateCaptureTargets() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   // The capture targets, at the back buffer's size.
   capture.current = nullptr;
   capture.targets[0] = capture.targets[1] = nullptr;
-  const layers::UnitScreen& screen = layers::CurrentUnitScreen();
+  const core::UnitScreen& screen = core::CurrentScene().Screen();
   capture.width = screen.backBufferWidth;
   capture.height = screen.backBufferHeight;
   if (capture.width == 0 || capture.height == 0) return;
@@ -134,7 +133,7 @@ void DS_2D_Light::ReleaseVolatileResources() {
   capture.current = nullptr;
   capture.targets[0] = capture.targets[1] = nullptr;
   backgroundCopy = nullptr;
-  if (DS_DocResManager* manager = CurrentResourceManager()) manager->OnLostDevice();
+  if (DS_DocResManager* manager = core::CurrentScene().resources) manager->OnLostDevice();
 }
 
 // --- placement --------------------------------------------------------------
@@ -146,14 +145,14 @@ float DS_2D_Light::PlacementHeight(int area_height) const {
   return static_cast<float>(imageHeight > 0 ? imageHeight : area_height);
 }
 
-void DS_2D_Light::Layout(int width, int height) {
+core::ScreenPlacement DS_2D_Light::Layout(int width, int height) {
   layoutWidth = width;
   layoutHeight = height;
-  if (width <= 0 || height <= 0) return;
+  if (width <= 0 || height <= 0) return laidOut;
   const auto w = static_cast<float>(width), h = static_cast<float>(height);
   const float iw = PlacementWidth(width), ih = PlacementHeight(height);
-  const layers::QuadSpec fitted = layers::FitSpec(iw, ih, w, h);
-  placement = layers::ScaleSpecToBackBuffer(stretch ? layers::QuadSpec::Rectangle(0, 0, w, h) : fitted, w, h);
+  const core::QuadSpec fitted = layers::FitSpec(iw, ih, w, h);
+  placement = layers::ScaleSpecToBackBuffer(stretch ? core::QuadSpec::Rectangle(0, 0, w, h) : fitted, w, h);
 
   // Bars as wide as the left margin (or as high as the top one) plus a
   // pixel; the other pair has no size.
@@ -163,20 +162,21 @@ void DS_2D_Light::Layout(int width, int height) {
   const int l = static_cast<int>(left) > 0 ? static_cast<int>(left) + 1 : static_cast<int>(left);
   const int t = static_cast<int>(top) > 0 ? static_cast<int>(top) + 1 : static_cast<int>(top);
   const auto f = [](int v) { return static_cast<float>(v); };
-  layers::FillColourQuad(bars[0], kBarColour, layers::QuadSpec::Rectangle(0, 0, f(l), f(bar_h)));
-  layers::FillColourQuad(bars[1], kBarColour, layers::QuadSpec::Rectangle(right, 0, right + f(l), f(bar_h)));
-  layers::FillColourQuad(bars[2], kBarColour, layers::QuadSpec::Rectangle(0, 0, f(bar_w), f(t)));
-  layers::FillColourQuad(bars[3], kBarColour, layers::QuadSpec::Rectangle(0, bottom, f(bar_w), bottom + f(t)));
+  layers::FillColourQuad(bars[0], kBarColour, core::QuadSpec::Rectangle(0, 0, f(l), f(bar_h)));
+  layers::FillColourQuad(bars[1], kBarColour, core::QuadSpec::Rectangle(right, 0, right + f(l), f(bar_h)));
+  layers::FillColourQuad(bars[2], kBarColour, core::QuadSpec::Rectangle(0, 0, f(bar_w), f(t)));
+  layers::FillColourQuad(bars[3], kBarColour, core::QuadSpec::Rectangle(0, bottom, f(bar_w), bottom + f(t)));
 
   SetCamera(width, height, placement, stretch);
 
-  layers::ScreenMapping& mapping = layers::CurrentScreenMapping();
-  const layers::UnitScreen& screen = layers::CurrentUnitScreen();
+  core::ScreenMapping& mapping = laidOut.mapping;
+  const core::UnitScreen& screen = core::CurrentScene().Screen();
   mapping.scaleX = static_cast<float>(screen.backBufferWidth) / w;
   mapping.scaleY = static_cast<float>(screen.backBufferHeight) / h;
   mapping.imageQuad = layers::ScaleSpecToBackBuffer(fitted, w, h);
   mapping.imageWidth = imageWidth;
   mapping.imageHeight = imageHeight;
+  return laidOut;
 }
 
 void DS_2D_Light::SetStretch(bool flag) {
@@ -184,12 +184,12 @@ void DS_2D_Light::SetStretch(bool flag) {
   Layout(layoutWidth, layoutHeight);
 }
 
-void DS_2D_Light::SetCamera(int width, int height, const layers::QuadSpec& target, bool stretched) {
-  const layers::UnitScreen& screen = layers::CurrentUnitScreen();
+void DS_2D_Light::SetCamera(int width, int height, const core::QuadSpec& target, bool stretched) {
+  const core::UnitScreen& screen = core::CurrentScene().Screen();
   const auto w = static_cast<float>(width), h = static_cast<float>(height);
   const float iw = PlacementWidth(width), ih = PlacementHeight(height);
   const auto bw = static_cast<float>(screen.backBufferWidth), bh = static_cast<float>(screen.backBufferHeight);
-  layers::LayerCamera& camera = layers::CurrentLayerCamera();
+  core::LayerCamera& camera = laidOut.camera;
   camera.view = core::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0});
   camera.projection = core::OrthoOffCenterLH(0, w, h, 0, -5000, 5000);
   camera.plainWorld = core::Identity();
@@ -198,11 +198,11 @@ void DS_2D_Light::SetCamera(int width, int height, const layers::QuadSpec& targe
   const float s = target.Top() != 0 ? (bw / iw) * (w / bw) : (bh / ih) * (h / bh);
   camera.imageWorld = core::Scaling(s, s, 1) * core::Translation(target.Left() / (bw / w), target.Top() / (bh / h), 0);
   if (stretched) camera.imageWorld(0, 0) *= w * ih / (h * iw);
-  if (gfx::Device* device = gfx::CurrentDevice()) ApplyCamera(*device);
+  if (gfx::Device* device = core::CurrentScene().device) ApplyCamera(*device);
 }
 
 void DS_2D_Light::ApplyCamera(gfx::Device& device) const {
-  const layers::LayerCamera& camera = layers::CurrentLayerCamera();
+  const core::LayerCamera& camera = laidOut.camera;
   device.SetTransform(gfx::TransformState::World, camera.plainWorld);
   device.SetTransform(gfx::TransformState::View, camera.view);
   device.SetTransform(gfx::TransformState::Projection, camera.projection);
@@ -211,7 +211,7 @@ void DS_2D_Light::ApplyCamera(gfx::Device& device) const {
 // --- the slide's drawing steps ----------------------------------------------
 
 void DS_2D_Light::DrawImage() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   if (!imageQuad.texture) {
     // No picture: the slide shows black behind its objects.
@@ -219,13 +219,13 @@ void DS_2D_Light::DrawImage() {
     return;
   }
   ApplyCamera(*device);
-  device->SetTransform(gfx::TransformState::World, imageQuad.world * layers::CurrentLayerCamera().imageWorld);
+  device->SetTransform(gfx::TransformState::World, imageQuad.world * laidOut.camera.imageWorld);
   device->SetTexture(0, imageQuad.texture.Get());
   imageQuad.Draw(*device);
 }
 
 void DS_2D_Light::DrawBorders() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (stretch || !device) return;
   SetStage0Args(*device, TextureArg::Diffuse);
   for (const auto& bar : bars) bar.Draw(*device);
@@ -233,7 +233,7 @@ void DS_2D_Light::DrawBorders() {
 }
 
 void DS_2D_Light::DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
   SetStage0Args(*device, TextureArg::Diffuse);
@@ -242,7 +242,7 @@ void DS_2D_Light::DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) {
 }
 
 void DS_2D_Light::DrawOverlayQuad(const DS_TexturedMesh<DX_V::RhwCT>& node) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
@@ -266,7 +266,7 @@ void TargetTexture(gfx::Device& device, gfx::Texture* texture) {
 }  // namespace
 
 void DS_2D_Light::BeginCapture() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   capture.savedTarget = nullptr;
   capture.savedDepth = nullptr;
   if (!device || !capture.current) return;
@@ -275,11 +275,11 @@ void DS_2D_Light::BeginCapture() {
   TargetTexture(*device, capture.current.Get());
   device->SetDepthStencilSurface(nullptr);
   const auto w = static_cast<float>(layoutWidth), h = static_cast<float>(layoutHeight);
-  if (layoutWidth > 0 && layoutHeight > 0) SetCamera(layoutWidth, layoutHeight, layers::QuadSpec::Rectangle(0, 0, w, h), true);
+  if (layoutWidth > 0 && layoutHeight > 0) SetCamera(layoutWidth, layoutHeight, core::QuadSpec::Rectangle(0, 0, w, h), true);
 }
 
 gfx::Ref<gfx::Texture> DS_2D_Light::SwapCaptureTargets() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   capture.index = (capture.index + 1) % 2;
   gfx::Ref<gfx::Texture> finished = capture.current;
   capture.current = capture.targets[capture.index];
@@ -291,7 +291,7 @@ gfx::Ref<gfx::Texture> DS_2D_Light::SwapCaptureTargets() {
 }
 
 gfx::Ref<gfx::Texture> DS_2D_Light::EndCapture(bool clear) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (layoutWidth > 0 && layoutHeight > 0) SetCamera(layoutWidth, layoutHeight, placement, stretch);
   if (device && capture.savedTarget) {
     device->SetRenderTarget(0, capture.savedTarget.Get());
@@ -306,10 +306,10 @@ gfx::Ref<gfx::Texture> DS_2D_Light::EndCapture(bool clear) {
 // --- drawing services -------------------------------------------------------
 
 void DS_2D_Light::DrawWithEffect(const DS_SimpleMesh<DX_V::PT>& node, gfx::Effect* effect) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !effect || !node.vertexBuffer) return;
   ApplyCamera(*device);
-  device->SetTransform(gfx::TransformState::World, node.world * layers::CurrentLayerCamera().imageWorld);
+  device->SetTransform(gfx::TransformState::World, node.world * laidOut.camera.imageWorld);
   device->SetVertexShader(nullptr);
   device->SetFVF(DX_V::PT::kFvf);
   device->SetStreamSource(0, node.vertexBuffer.Get(), 0, sizeof(DX_V::PT));
@@ -335,15 +335,16 @@ void SetMeshSource(gfx::Device& device, const MeshInstances& object) {
   device.SetStreamSource(0, object.vertices, 0, kMeshStride);
 }
 
-void DrawNode(gfx::Device& device, const MeshInstances& object, const DS_Frame& node, gfx::Cull cull) {
-  device.SetTransform(gfx::TransformState::World, node.world * layers::CurrentLayerCamera().imageWorld);
+void DrawNode(gfx::Device& device, const MeshInstances& object, const DS_Frame& node, const core::Matrix& image_world,
+              gfx::Cull cull) {
+  device.SetTransform(gfx::TransformState::World, node.world * image_world);
   device.SetRenderState(RenderState::CullMode, Value(cull));
   device.DrawIndexedPrimitive(object.primitiveType, 0, 0, object.vertexCount, 0, object.primitiveCount);
 }
 }  // namespace
 
 void DS_2D_Light::DrawMeshInstances(const MeshInstances& object) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !object.vertices || !object.indices) return;
   ApplyCamera(*device);
   if (object.secondPass) device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
@@ -352,16 +353,16 @@ void DS_2D_Light::DrawMeshInstances(const MeshInstances& object) {
   const auto front = [](const DS_Frame& n) { return n.mirror ? gfx::Cull::CounterClockwise : gfx::Cull::Clockwise; };
   const auto back = [](const DS_Frame& n) { return n.mirror ? gfx::Cull::Clockwise : gfx::Cull::CounterClockwise; };
   for (const DS_Frame* node : object.nodes)
-    if (node) DrawNode(*device, object, *node, front(*node));
+    if (node) DrawNode(*device, object, *node, laidOut.camera.imageWorld, front(*node));
   if (object.secondPass)
     for (const DS_Frame* node : object.nodes)
-      if (node) DrawNode(*device, object, *node, back(*node));
+      if (node) DrawNode(*device, object, *node, laidOut.camera.imageWorld, back(*node));
   device->SetRenderState(RenderState::CullMode, Value(gfx::Cull::None));
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
 }
 
 void DS_2D_Light::DrawMeshInstancesBothSides(const MeshInstances& object) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !object.vertices || !object.indices) return;
   ApplyCamera(*device);
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
@@ -370,18 +371,18 @@ void DS_2D_Light::DrawMeshInstancesBothSides(const MeshInstances& object) {
   SetMeshSource(*device, object);
   for (const DS_Frame* node : object.nodes) {
     if (!node) continue;
-    DrawNode(*device, object, *node, gfx::Cull::CounterClockwise);
-    DrawNode(*device, object, *node, gfx::Cull::Clockwise);
+    DrawNode(*device, object, *node, laidOut.camera.imageWorld, gfx::Cull::CounterClockwise);
+    DrawNode(*device, object, *node, laidOut.camera.imageWorld, gfx::Cull::Clockwise);
   }
   device->SetRenderState(RenderState::CullMode, Value(gfx::Cull::None));
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
 }
 
 void DS_2D_Light::DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint32_t, bool) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !outline.vertexBuffer) return;
   ApplyCamera(*device);
-  device->SetTransform(gfx::TransformState::World, outline.world * layers::CurrentLayerCamera().imageWorld);
+  device->SetTransform(gfx::TransformState::World, outline.world * laidOut.camera.imageWorld);
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
   SetStage0Args(*device, TextureArg::Diffuse);
   outline.Draw(*device);
@@ -391,10 +392,10 @@ void DS_2D_Light::DrawMarkers(const DS_SimpleMesh<DX_V::PC>& outline, std::uint3
 
 void DS_2D_Light::DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, gfx::Texture* frame, gfx::Texture* glow,
                                   bool additive) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !batch.vertexBuffer || !batch.indexBuffer || batch.triangleCount == 0) return;
   ApplyCamera(*device);
-  device->SetTransform(gfx::TransformState::World, batch.world * layers::CurrentLayerCamera().imageWorld);
+  device->SetTransform(gfx::TransformState::World, batch.world * laidOut.camera.imageWorld);
   device->SetRenderState(RenderState::CullMode, Value(gfx::Cull::None));
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
   device->SetTextureStageState(0, TextureStageState::ColorOp, Value(gfx::TextureOp::Modulate));

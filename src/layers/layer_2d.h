@@ -6,8 +6,10 @@
 // objects read the picture drawn before them. The specialised layers derive
 // from it and override some of its operations.
 //
-// Everything draws on the current device and publishes its placement in the
-// current unit's screen (layers/screen_mapping.h).
+// Everything draws on the scene context's device (core/scene_context.h). A
+// layout computes the layer's placement on the unit's screen, keeps it for
+// the layer's own drawing and returns it; the slide show publishes the shown
+// slide's placement in the unit's screen.
 
 #include <cstdint>
 #include <span>
@@ -108,8 +110,9 @@ class DS_2D_Light : public DS_ABRender {
   virtual void DrawImage();
   virtual void Move(float time) {}
   // Places the picture in a width x height area (the back buffer, or 1 x 1
-  // right after loading): bars, camera and the screen mapping.
-  virtual void Layout(int width, int height);
+  // right after loading): bars, camera and screen mapping. Returns the
+  // placement (that of the latest layout when the area is empty).
+  virtual core::ScreenPlacement Layout(int width, int height);
   virtual void SetStretch(bool flag);
   // Hooks whose purpose nothing here needs; they give their defaults.
   virtual int QueryHookA(int a, int b, int c) { return 0; }
@@ -138,7 +141,9 @@ class DS_2D_Light : public DS_ABRender {
   // without a picture.
   void SetImage(gfx::Ref<gfx::Texture> texture, int width, int height, float aspect);
   // Where the picture lies on the back buffer after the latest Layout.
-  const layers::QuadSpec& Placement() const { return placement; }
+  const core::QuadSpec& Placement() const { return placement; }
+  // The mapping and camera of the latest Layout.
+  const core::ScreenPlacement& LaidOut() const { return laidOut; }
   DS_SimpleMesh<DX_V::RhwC>& Bar(int i) { return bars[i]; }
 
   ClassHeader layerHeader{u"DS_2D_Light", kCurrentVersion};
@@ -154,10 +159,10 @@ class DS_2D_Light : public DS_ABRender {
   int layoutHeight = 0;
 
  protected:
-  // Sets the camera for a width x height area with the picture placed at
-  // target (back-buffer pixels) and publishes it, then sets the device's
-  // plain world, view and projection.
-  void SetCamera(int width, int height, const layers::QuadSpec& target, bool stretched);
+  // Sets the layer's camera for a width x height area with the picture
+  // placed at target (back-buffer pixels), then sets the device's plain
+  // world, view and projection.
+  void SetCamera(int width, int height, const core::QuadSpec& target, bool stretched);
   // Two render targets at the back buffer's size, the one at the stored
   // index current.
   void CreateCaptureTargets();
@@ -175,7 +180,8 @@ class DS_2D_Light : public DS_ABRender {
   gfx::Ref<gfx::Texture> backgroundCopy;
   DS_SimpleMesh<DX_V::RhwC> bars[4];
   CaptureTargets capture;
-  layers::QuadSpec placement;
+  core::QuadSpec placement;
+  core::ScreenPlacement laidOut;
   params::ControlList controls;
 };
 

@@ -21,7 +21,7 @@ void SetAlphas(DS_SimpleMesh<V>& mesh, float a0, float a1, float a2, float a3) {
 
 }  // namespace
 
-void FillColourQuad(DS_SimpleMesh<DX_V::RhwC>& mesh, std::uint32_t colour, const QuadSpec& spec) {
+void FillColourQuad(DS_SimpleMesh<DX_V::RhwC>& mesh, std::uint32_t colour, const core::QuadSpec& spec) {
   CreateQuadBuffer(mesh);
   DX_V::RhwC* v = mesh.Lock();
   if (!v) return;
@@ -33,7 +33,7 @@ void SetQuadAlphas(DS_SimpleMesh<DX_V::RhwC>& mesh, float a0, float a1, float a2
   SetAlphas(mesh, a0, a1, a2, a3);
 }
 
-void FillOutlineQuad(DS_SimpleMesh<DX_V::PC>& mesh, std::uint32_t colour, const QuadSpec& spec) {
+void FillOutlineQuad(DS_SimpleMesh<DX_V::PC>& mesh, std::uint32_t colour, const core::QuadSpec& spec) {
   CreateQuadBuffer(mesh);
   DX_V::PC* v = mesh.Lock();
   if (!v) return;
@@ -52,18 +52,18 @@ void SetOutlineAlphas(DS_SimpleMesh<DX_V::PC>& mesh, float a0, float a1, float a
   SetAlphas(mesh, a0, a1, a2, a3);
 }
 
-void FillTexturedQuad(DS_SimpleMesh<DX_V::RhwCT>& mesh, const QuadSpec& spec) {
+void FillTexturedQuad(DS_SimpleMesh<DX_V::RhwCT>& mesh, const core::QuadSpec& spec) {
   DX_V::RhwCT* v = mesh.Lock();
   if (!v) return;
   for (int i = 0; i < 4; ++i) {
-    const QuadVertex& s = spec.vertex[i];
+    const core::QuadVertex& s = spec.vertex[i];
     v[i].x = s.x, v[i].y = s.y, v[i].z = 0.0f, v[i].rhw = s.z;
     v[i].u = s.u, v[i].v = s.v;
   }
   mesh.Unlock();
 }
 
-void FillTexturedQuad(DS_TexturedMesh<DX_V::RhwCT>& mesh, gfx::Texture* texture, const QuadSpec& spec) {
+void FillTexturedQuad(DS_TexturedMesh<DX_V::RhwCT>& mesh, gfx::Texture* texture, const core::QuadSpec& spec) {
   mesh.texture = gfx::Ref<gfx::Texture>(texture);
   CreateQuadBuffer(mesh);
   DX_V::RhwCT* v = mesh.Lock();

@@ -1,10 +1,10 @@
 #include "layers/quads.h"
 
-#include "layers/screen_mapping.h"
+#include "core/scene_context.h"
 
 namespace layers {
 
-QuadSpec FitSpec(float image_width, float image_height, float area_width, float area_height) {
+core::QuadSpec FitSpec(float image_width, float image_height, float area_width, float area_height) {
   const float area_aspect = area_height / area_width;
   const float image_aspect = image_height / image_width;
   float left = 0, top = 0, width = area_width, height = area_height;
@@ -16,24 +16,24 @@ QuadSpec FitSpec(float image_width, float image_height, float area_width, float 
     height = area_width * image_aspect;
     top = (area_height - height) / 2;
   }
-  return QuadSpec::Rectangle(left, top, left + width, top + height);
+  return core::QuadSpec::Rectangle(left, top, left + width, top + height);
 }
 
-QuadSpec ScaleSpecToBackBuffer(const QuadSpec& spec, float area_width, float area_height) {
-  const UnitScreen& screen = CurrentUnitScreen();
+core::QuadSpec ScaleSpecToBackBuffer(const core::QuadSpec& spec, float area_width, float area_height) {
+  const core::UnitScreen& screen = core::CurrentScene().Screen();
   const float sx = static_cast<float>(screen.backBufferWidth) / area_width;
   const float sy = static_cast<float>(screen.backBufferHeight) / area_height;
-  QuadSpec scaled = spec;
-  for (QuadVertex& v : scaled.vertex) {
+  core::QuadSpec scaled = spec;
+  for (core::QuadVertex& v : scaled.vertex) {
     v.x *= sx;
     v.y *= sy;
   }
   return scaled;
 }
 
-QuadSpec FullScreenSpec() {
-  const UnitScreen& screen = CurrentUnitScreen();
-  return QuadSpec::Rectangle(0, 0, static_cast<float>(screen.backBufferWidth),
+core::QuadSpec FullScreenSpec() {
+  const core::UnitScreen& screen = core::CurrentScene().Screen();
+  return core::QuadSpec::Rectangle(0, 0, static_cast<float>(screen.backBufferWidth),
                              static_cast<float>(screen.backBufferHeight));
 }
 

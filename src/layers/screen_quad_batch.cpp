@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "layers/quads.h"
 
 namespace layers {
@@ -12,7 +12,7 @@ namespace {
 constexpr std::uint16_t kQuadIndices[6] = {0, 1, 2, 2, 1, 3};
 
 bool CreateChunkBuffers(ScreenQuadChunk& chunk, std::uint32_t quads) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   chunk.mesh.primitiveType = gfx::PrimitiveType::TriangleList;
   if (!device || quads == 0 || !chunk.mesh.CreateBuffer(quads * 4)) return false;
   if (core::Failed(device->CreateIndexBuffer(quads * 6 * sizeof(std::uint16_t), gfx::Usage::WriteOnly,
@@ -27,10 +27,10 @@ bool CreateChunkBuffers(ScreenQuadChunk& chunk, std::uint32_t quads) {
       for (std::uint16_t k : kQuadIndices) *index++ = static_cast<std::uint16_t>(q * 4 + k);
     chunk.indices->Unlock();
   }
-  const QuadSpec corners;
+  const core::QuadSpec corners;
   if (DX_V::RhwCT* v = chunk.mesh.Lock()) {
     for (std::uint32_t i = 0; i < quads * 4; ++i) {
-      const QuadVertex& c = corners.vertex[i % 4];
+      const core::QuadVertex& c = corners.vertex[i % 4];
       v[i] = {0.0f, 0.0f, 0.0f, 1.0f, 0u, c.u, c.v};
     }
     chunk.mesh.Unlock();
@@ -104,7 +104,7 @@ void SetBatchTexture(ScreenQuadBatch& batch, gfx::Texture* texture) {
 }
 
 void DrawBatch(ScreenQuadBatch& batch) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   for (ScreenQuadChunk& chunk : batch.chunks) {
     if (chunk.quadCount == 0 || !chunk.indices) continue;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
 #include "layers/frame.h"
@@ -76,7 +76,7 @@ class DS_SimpleMesh : public DS_Frame {
     vertexBuffer = nullptr;
     locked = nullptr;
     vertexCount = 0;
-    gfx::Device* device = gfx::CurrentDevice();
+    gfx::Device* device = core::CurrentScene().device;
     if (!device || count == 0) return false;
     if (core::Failed(device->CreateVertexBuffer(count * kStride, gfx::Usage::WriteOnly, V::kFvf,
                                                 gfx::Pool::Managed, &vertexBuffer))) {

@@ -1,6 +1,6 @@
 #include "lights/flame_light.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = LightRegistry().Register<DS_FlameLight>(u"DS_FlameLight");

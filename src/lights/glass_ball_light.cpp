@@ -1,6 +1,6 @@
 #include "lights/glass_ball_light.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = LightRegistry().Register<DS_GlassBallLight>(u"DS_GlassBallLight");

@@ -1,13 +1,13 @@
 #include "lights/lake_light.h"
 
-#include "brushes/fx_constructor.h"
-#include "params/param_io.h"
+#include "core/guid.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = LightRegistry().Register<FakeLake2D>(u"FakeLake2D");
 }  // namespace
 
-FakeLake2D::FakeLake2D() : lakeId(NewGuidText()) {}
+FakeLake2D::FakeLake2D() : lakeId(core::NewGuidText()) {}
 
 void FakeLake2D::Transfer(FieldIO& io) {
   Header(io, lakeHeader);

@@ -1,6 +1,6 @@
 #include "lights/matrix_code_light.h"
 
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = LightRegistry().Register<DS_MatrixCodeLight>(u"DS_MatrixCodeLight");

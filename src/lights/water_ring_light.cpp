@@ -2,9 +2,8 @@
 
 #include <numbers>
 
-#include "gfx/current_device.h"
-#include "layers/screen_mapping.h"
-#include "params/param_io.h"
+#include "core/scene_context.h"
+#include "document/param_io.h"
 
 namespace {
 const bool registered = LightRegistry().Register<DS_WaterRingLight>(u"DS_WaterRingLight");
@@ -91,7 +90,7 @@ void SetStage0ColorOp(gfx::Device& device, gfx::TextureOp op) {
 // water's light.
 template <typename Draw>
 void Unlit(Draw&& draw) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (device) device->SetRenderState(RenderState::Lighting, gfx::kFalse);
   draw();
   if (device) device->SetRenderState(RenderState::Lighting, gfx::kTrue);
@@ -127,7 +126,7 @@ void DS_WaterRingLight::SetLightAndMaterial(gfx::Device& device) const {
 }
 
 void DS_WaterRingLight::RecreateVolatileResources() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (device) {
     device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
     device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
@@ -168,11 +167,11 @@ void DS_WaterRingLight::ReleaseVolatileResources() {
   surface.ReleaseBuffers();
 }
 
-void DS_WaterRingLight::Layout(int width, int height) {
+core::ScreenPlacement DS_WaterRingLight::Layout(int width, int height) {
   waterLayoutWidth = width;
   waterLayoutHeight = height;
-  if (width == 0 || height == 0) return;
-  DS_2D_Light::Layout(width, height);
+  if (width == 0 || height == 0) return LaidOut();
+  const core::ScreenPlacement laid_out = DS_2D_Light::Layout(width, height);
 
   // The surface is 30 units high and 30 / aspect wide; show it as the
   // picture is shown, with room for the bars unless stretched.
@@ -187,7 +186,8 @@ void DS_WaterRingLight::Layout(int width, int height) {
     }
   }
   projection = core::OrthoOffCenterRH(-c, c, -d, d, -1.0f, 2000.0f);
-  if (gfx::Device* device = gfx::CurrentDevice()) device->SetTransform(gfx::TransformState::Projection, projection);
+  if (gfx::Device* device = core::CurrentScene().device) device->SetTransform(gfx::TransformState::Projection, projection);
+  return laid_out;
 }
 
 void DS_WaterRingLight::StretchWater(bool flag) {
@@ -198,7 +198,7 @@ void DS_WaterRingLight::StretchWater(bool flag) {
 void DS_WaterRingLight::SetStretch(bool flag) { StretchWater(flag); }
 
 void DS_WaterRingLight::DrawWater(gfx::Texture* texture) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   device->SetTextureStageState(0, TextureStageState::ColorOp, Value(gfx::TextureOp::SelectArg1));
   device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
@@ -219,7 +219,7 @@ void DS_WaterRingLight::DrawImage() {
     // The picture goes into the capture in its own colours. The stages and
     // the light are the water's, which on the first frame would draw it
     // black (stage 0 off, lighting on).
-    if (gfx::Device* device = gfx::CurrentDevice()) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
+    if (gfx::Device* device = core::CurrentScene().device) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
     Unlit([&] { DS_2D_Light::DrawImage(); });
   } else {
     DrawWater(imageQuad.texture.Get());
@@ -231,7 +231,7 @@ void DS_WaterRingLight::DrawBorders() {
     DrawWater(EndCapture(true).Get());
     return;
   }
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (device) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
   DS_2D_Light::DrawBorders();
   if (device) SetStage0ColorOp(*device, gfx::TextureOp::Disable);
@@ -270,11 +270,11 @@ void DS_WaterRingLight::DrawSpriteBatch(const DS_IndexedMesh<DX_V::PCT>& batch, 
 
 void DS_WaterRingLight::DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) {
   DS_2D_Light::DrawFadeQuad(node);
-  if (gfx::Device* device = gfx::CurrentDevice()) device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
+  if (gfx::Device* device = core::CurrentScene().device) device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kFalse);
 }
 
 void DS_WaterRingLight::DrawOverlayQuad(const DS_TexturedMesh<DX_V::RhwCT>& node) {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (device) SetStage0ColorOp(*device, gfx::TextureOp::SelectArg1);
   DS_2D_Light::DrawOverlayQuad(node);
   if (device) {

@@ -51,7 +51,7 @@ class DS_WaterRingLight : public DS_2D_Light {
   void ReleaseVolatileResources() override;
   // The base layout, then the projection that shows the surface where the
   // picture would be (the whole screen when stretched).
-  void Layout(int width, int height) override;
+  core::ScreenPlacement Layout(int width, int height) override;
   void SetStretch(bool flag) override;
 
   // Over the picture only: the picture through the water. Over the composed

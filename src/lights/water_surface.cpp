@@ -9,7 +9,7 @@
 #endif
 
 #include "core/random.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 
 // The hot loops of the surface come in a second build for processors
 // with AVX2, picked at load time where the platform can (ELF on x86-64);
@@ -142,7 +142,7 @@ void WaterSurface::ResizeSurface(float width, float height, float rowFactor, flo
 }
 
 void WaterSurface::CreateBuffers() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || vertexCount_ == 0) return;
 
   const std::vector<std::uint16_t> indices = StripIndices(columns_, rows_);
@@ -428,7 +428,7 @@ void WaterSurface::StepSurface(const core::Vec3& eye) {
 }
 
 void WaterSurface::DrawSurface() {
-  gfx::Device* device = gfx::CurrentDevice();
+  gfx::Device* device = core::CurrentScene().device;
   if (!device || !vertexBuffer_ || !indexBuffer_ || vertexCount_ < 2) return;
   device->SetFVF(kWaterVertexFvf);
   device->SetStreamSource(0, vertexBuffer_.Get(), 0, sizeof(WaterVertex));

@@ -1,7 +1,7 @@
 #include "objects3d/object_3d.h"
 
-#include "layers/screen_mapping.h"
-#include "params/param_io.h"
+#include "core/scene_context.h"
+#include "document/param_io.h"
 
 namespace {
 const bool butterfly_registered = ConstructorRegistry().Register<DS_ButterflyConstructor>(u"DS_ButterflyConstructor");
@@ -48,7 +48,7 @@ DS_ClockConstructor::DS_ClockConstructor() {
   texture.key = ResourceKey::FromLibrary(u"shared_assets.dll", 71);  // the face
   size.value = 400;
   // The centre defaults to the middle of the view size of the moment.
-  const layers::ScreenMapping& m = layers::CurrentScreenMapping();
+  const core::ScreenMapping& m = core::CurrentScene().Screen().mapping;
   placement.extra1.value = m.imageWidth / 2;
   placement.extra2.value = m.imageHeight / 2;
 }

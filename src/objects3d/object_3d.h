@@ -8,10 +8,10 @@
 
 #include "document/archive.h"
 #include "document/file_link.h"
+#include "objects/constructor_base.h"
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
 #include "params/scaled_param.h"
-#include "sprites/constructor_base.h"
 
 class DS_3D_Obj_Ctrl : public DS_ViewObjCtrl {
  public:

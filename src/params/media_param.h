@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "document/archive.h"
+#include "core/point.h"
 
 namespace params {
 

@@ -1,14 +1,11 @@
 #include "params/media_rectangle.h"
 
-#include "layers/screen_mapping.h"
-
 namespace params {
 
-bool MediaRectangle::Contains(float x, float y) const {
-  const layers::ScreenMapping& m = layers::CurrentScreenMapping();
+bool MediaRectangle::Contains(float x, float y, const core::ScreenMapping& m) const {
   const float bx = x * m.scaleX;
   const float by = y * m.scaleY;
-  const layers::QuadSpec& q = m.imageQuad;
+  const core::QuadSpec& q = m.imageQuad;
   // A degenerate quad (before the first layout) gives no finite picture
   // position; nothing is inside then.
   const float w = q.Right() - q.Left();

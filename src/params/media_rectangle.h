@@ -3,6 +3,7 @@
 // edges with undo history and two extra values whose meaning the owner gives
 // (a centre point, an offset). x1 <= x2 and y1 <= y2 in stored documents.
 
+#include "core/unit_screen.h"
 #include "params/media_param.h"
 
 namespace params {
@@ -23,9 +24,9 @@ class MediaRectangle : public MediaParam {
 
   // True when the point (x, y), in layout coordinates, lies inside the
   // rectangle, edges included. The point goes to back-buffer pixels through
-  // the screen mapping's scale, then to picture pixels relative to the
-  // mapping's picture quad.
-  bool Contains(float x, float y) const;
+  // the mapping's scale, then to picture pixels relative to the mapping's
+  // picture quad.
+  bool Contains(float x, float y, const core::ScreenMapping& mapping) const;
 
   MediaParamT<int> x1;  // left
   MediaParamT<int> x2;  // right

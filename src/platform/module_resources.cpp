@@ -2,10 +2,6 @@
 
 namespace platform {
 
-namespace {
-ModuleResources* g_module_resources = nullptr;
-}  // namespace
-
 bool IsBareFileName(std::u16string_view name) {
   if (name.empty() || name == u"." || name.find(u"..") != std::u16string_view::npos) return false;
   for (const char16_t c : name) {
@@ -13,9 +9,5 @@ bool IsBareFileName(std::u16string_view name) {
   }
   return true;
 }
-
-ModuleResources* CurrentModuleResources() { return g_module_resources; }
-
-void SetModuleResources(ModuleResources* resources) { g_module_resources = resources; }
 
 }  // namespace platform

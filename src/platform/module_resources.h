@@ -3,9 +3,9 @@
 // program itself or from a resource library named by file name. Libraries
 // are opened for their resources only: none of their code runs.
 //
-// The process-wide instance is set by the program's entry (the Win32 one in
-// the saver, an in-memory one in native tests); while none is set, nothing
-// is found.
+// The scene reads them through its scene context (core/scene_context.h): the
+// Win32 ones in the saver, the scene source's in the player, in-memory ones
+// in native tests; while none is set, nothing is found.
 
 #include <cstdint>
 #include <span>
@@ -48,10 +48,5 @@ class ModuleResources {
   virtual std::span<const std::uint8_t> LibraryResource(LibraryHandle library, ResourceType type,
                                                         std::int64_t id) = 0;
 };
-
-// The process-wide instance (null while none is set). The caller keeps it
-// alive while it is set.
-ModuleResources* CurrentModuleResources();
-void SetModuleResources(ModuleResources* resources);
 
 }  // namespace platform

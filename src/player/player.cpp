@@ -10,10 +10,10 @@
 #include "gfx/gl/egl_context.h"
 #include "gfx/gl/gl_api.h"
 #include "gfx/gl/gl_device.h"
+#include "platform/module_resources.h"
 #include "player/config_store.h"
 #include "player/file_temp_files.h"
 #include "player/window.h"
-#include "platform/module_resources.h"
 
 namespace player {
 
@@ -105,7 +105,6 @@ int RunPlayer(const PlayerOptions& options, std::ostream& out, std::ostream& err
   int code;
   if (options.IsHeadless()) code = RunHeadless(options, source, settings, out, err);
   else code = RunInWindow(options, source, settings, out, err);
-  platform::SetModuleResources(nullptr);
   return code;
 }
 

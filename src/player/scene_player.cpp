@@ -1,6 +1,6 @@
 #include "player/scene_player.h"
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "platform/module_resources.h"
 
 namespace player {
@@ -16,6 +16,7 @@ ScenePlayer::ScenePlayer(const PlayerOptions& options, const SceneSource& source
       temp_files_(temp_files),
       music_([this](const app::SoundSettings& defaults) { return Sound(defaults); }) {
   slot_.device = std::move(device);
+  slot_.modules = source_.modules.get();
   if (audio) music_.StartAudioGraph(*audio);
 }
 
@@ -25,8 +26,7 @@ ScenePlayer::~ScenePlayer() {
   // The scene's objects go while their device is still the current one.
   slot_.slide_show.reset();
   slot_.resources.reset();
-  if (gfx::CurrentDevice() == slot_.device.Get()) gfx::SetCurrentDevice(nullptr);
-  layers::SetCurrentUnitScreen(nullptr);
+  app::LeaveSceneSlot(slot_);
 }
 
 app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const {
@@ -37,7 +37,6 @@ app::SoundSettings ScenePlayer::Sound(const app::SoundSettings& defaults) const 
 }
 
 void ScenePlayer::Select() {
-  platform::SetModuleResources(source_.modules.get());
   app::SelectSceneSlot(slot_, width_, height_);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Fish, and the two families built on them: birds and ghosts.
 
-#include "sprites/constructor_base.h"
+#include "sprites/sprite_prop.h"
 
 class DS_FishConstructor : public DS_BaseSpriteProp {
  public:

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "core/random.h"
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace {
 const bool flow_registered = ConstructorRegistry().Register<DS_FlowConstructor>(u"DS_FlowConstructor");

@@ -3,7 +3,7 @@
 // sideways wobble.
 
 #include "core/math.h"
-#include "sprites/constructor_base.h"
+#include "sprites/sprite_prop.h"
 
 class DS_FlowConstructor : public DS_BaseSpriteProp {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // God rays: slanted shafts of light across the whole view height.
 
-#include "sprites/constructor_base.h"
+#include "sprites/sprite_prop.h"
 
 class DS_GodRayConstructor : public DS_BaseSpriteProp {
  public:

@@ -1,7 +1,7 @@
 #pragma once
 // Four small sprite families: sparkles, fog, lightning and grass.
 
-#include "sprites/constructor_base.h"
+#include "sprites/sprite_prop.h"
 
 class DS_SparkleConstructor : public DS_BaseSpriteProp {
  public:

@@ -24,7 +24,7 @@ DS_SpriteArrayObj::DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone)
 DS_SpriteArrayObj::~DS_SpriteArrayObj() = default;
 
 void DS_SpriteArrayObj::LoadPictures() {
-  DS_DocResManager* manager = CurrentResourceManager();
+  DS_DocResManager* manager = core::CurrentScene().resources;
   if (!manager) return;
   const ImageSet& set = owner->imageKind == 1 ? manager->LoadImageSetFromLibrary(owner->image)
                                               : manager->GetImageSet(owner->image);

@@ -15,9 +15,9 @@
 
 #include "gfx/ref.h"
 #include "layers/simple_mesh.h"
+#include "objects/runtime_object.h"
 #include "params/function_controls.h"
-#include "sprites/constructor_base.h"
-#include "sprites/runtime_object.h"
+#include "sprites/sprite_prop.h"
 
 // Buffers for n quads: 4n vertices drawn as a triangle list through the
 // indices b, b+1, b+2, b+2, b+1, b+3 of each quad (b = 4k).
@@ -42,7 +42,7 @@ class DS_SpriteArrayT : public DS_IndexedMesh<V> {
       this->CreateBuffer(0);
       return;
     }
-    gfx::Device* device = gfx::CurrentDevice();
+    gfx::Device* device = core::CurrentScene().device;
     if (core::Failed(device->CreateIndexBuffer(6 * n * sizeof(std::uint16_t), gfx::Usage::WriteOnly,
                                                gfx::Format::Index16, gfx::Pool::Managed, &this->indexBuffer))) {
       this->indexBuffer = nullptr;

@@ -1,7 +1,7 @@
 #include "sprites/static_objects.h"
 
-#include "layers/screen_mapping.h"
-#include "params/param_io.h"
+#include "core/scene_context.h"
+#include "document/param_io.h"
 
 namespace {
 const bool stat_registered = ConstructorRegistry().Register<DS_StatObjConstructor>(u"DS_StatObjConstructor");
@@ -11,7 +11,7 @@ const bool discharge_registered = ConstructorRegistry().Register<DS_DischargeCon
 
 DS_StatObjConstructor::DS_StatObjConstructor() {
   // The centre defaults to the middle of the view size of the moment.
-  const layers::ScreenMapping& m = layers::CurrentScreenMapping();
+  const core::ScreenMapping& m = core::CurrentScene().Screen().mapping;
   placement.extra1.value = m.imageWidth / 2;
   placement.extra2.value = m.imageHeight / 2;
 }

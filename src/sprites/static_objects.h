@@ -3,7 +3,7 @@
 // flowers and flickering discharges.
 
 #include "core/math.h"
-#include "sprites/constructor_base.h"
+#include "sprites/sprite_prop.h"
 
 class DS_StatObjConstructor : public DS_BaseSpriteProp {
  public:

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/win32/zedud_screensaver.h"
+#include "core/scene_context.h"
 #include "platform/win32/win32_module_resources.h"
 
 namespace {
@@ -33,7 +34,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   host::g_process_instance = instance;
   StartGdiPlus();
   static platform::Win32ModuleResources module_resources;
-  platform::SetModuleResources(&module_resources);
+  const core::ScopedSceneContext scene({.modules = &module_resources});
   app::CZedudScreensaver saver;
   int exit_code = 0;
   const HRESULT hr = saver.Start(instance);

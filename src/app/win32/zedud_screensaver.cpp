@@ -2,8 +2,8 @@
 
 #include <commctrl.h>
 
+#include "core/scene_context.h"
 #include "core/text.h"
-#include "gfx/current_device.h"
 #include "gfx/d3d9/d3d9_device.h"
 #include "platform/module_resources.h"
 #include "platform/win32/directshow_audio_player.h"
@@ -16,7 +16,7 @@ constexpr int kTitleCapacity = 200;
 
 // The scene document the program carries; empty when it has none.
 std::span<const std::uint8_t> ProgramDocument() {
-  platform::ModuleResources* resources = platform::CurrentModuleResources();
+  platform::ModuleResources* resources = core::CurrentScene().modules;
   return resources ? resources->ProgramResource(platform::kDdsResource, IDR_SCENE_DOCUMENT)
                    : std::span<const std::uint8_t>();
 }
@@ -45,21 +45,24 @@ CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) 
 CZedudScreensaver::~CZedudScreensaver() = default;
 
 void CZedudScreensaver::DestroySlots() {
-  layers::SetCurrentUnitScreen(nullptr);
-  gfx::SetCurrentDevice(nullptr);
-  slots_.reset();  // each resource manager clears itself as the current one
+  for (SceneSlot& slot : *slots_) LeaveSceneSlot(slot);
+  slots_.reset();
 }
 
 void CZedudScreensaver::SelectDevice(std::size_t unit_index) {
   if (unit_index >= kSceneSlotCount) return;
   current_slot_ = unit_index;
-  SelectSceneSlot((*slots_)[current_slot_], back_buffer_desc_.Width, back_buffer_desc_.Height);
+  SceneSlot& slot = (*slots_)[current_slot_];
+  // Every unit plays with the program's module resources, in the scene
+  // context since the program's start.
+  if (!slot.modules) slot.modules = core::CurrentScene().modules;
+  SelectSceneSlot(slot, back_buffer_desc_.Width, back_buffer_desc_.Height);
 }
 
 HRESULT CZedudScreensaver::CreateDeviceResources() {
   SceneSlot& slot = (*slots_)[current_slot_];
   slot.device = current_device() ? gfx::d3d9::WrapDevice(current_device()) : nullptr;
-  gfx::SetCurrentDevice(slot.device.Get());
+  SelectSceneSlot(slot, back_buffer_desc_.Width, back_buffer_desc_.Height);
   return slot.device ? S_OK : E_FAIL;
 }
 
@@ -67,8 +70,8 @@ HRESULT CZedudScreensaver::CreateDeviceResources() {
 // is gone by then.
 HRESULT CZedudScreensaver::DestroyDeviceResources() {
   SceneSlot& slot = (*slots_)[current_slot_];
-  if (gfx::CurrentDevice() == slot.device.Get()) gfx::SetCurrentDevice(nullptr);
   slot.device = nullptr;
+  SelectSceneSlot(slot, back_buffer_desc_.Width, back_buffer_desc_.Height);
   return S_OK;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "document/scene_document.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_temp_files.h"
 #include "platform/memory/recording_audio_player.h"
@@ -53,6 +53,8 @@ std::size_t CountLines(const std::vector<std::string>& log, const std::string& s
 // as the program's device units are; each slot gets its own recording
 // device when it is selected.
 struct SlotFixture : ::testing::Test {
+  // Whatever the test selects, the scene context it found comes back after.
+  const core::ScopedSceneContext scene{core::CurrentScene()};
   std::vector<std::uint8_t> document =
       DocumentWith({{u"C:\\Authoring\\first.wav", {1, 2, 3}}, {u"C:\\Authoring\\second.wav", {4, 5}}});
   platform::MemoryTempFiles files;
@@ -81,11 +83,6 @@ struct SlotFixture : ::testing::Test {
     music.StartAudioGraph(player);
     player.calls.clear();
   }
-  void TearDown() override {
-    CurrentResourceManager() = nullptr;
-    gfx::SetCurrentDevice(nullptr);
-    layers::SetCurrentUnitScreen(nullptr);
-  }
 };
 
 TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestForAfterTheFirstFrame) {
@@ -99,7 +96,7 @@ TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestFor
     ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
     ASSERT_TRUE(slot.slide_show);
     ASSERT_TRUE(slot.resources);
-    EXPECT_EQ(CurrentResourceManager(), slot.resources.get());
+    EXPECT_EQ(core::CurrentScene().resources, slot.resources.get());
     // The opening slide has its runtime objects and its constructors are
     // gone; the others wait.
     const auto& slides = slot.slide_show->slides;
@@ -193,7 +190,7 @@ TEST_F(SlotFixture, EachSlotLoadsItsOwnCopyAndStepsItsOwnList) {
   EXPECT_NE(slots[0].slide_show.get(), slots[1].slide_show.get());
   EXPECT_NE(slots[0].resources.get(), slots[1].resources.get());
   Select(slots[1]);
-  EXPECT_EQ(CurrentResourceManager(), slots[1].resources.get());
+  EXPECT_EQ(core::CurrentScene().resources, slots[1].resources.get());
   // One player: the second slot's first file replaces the first slot's.
   EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0", "play C:\\Temp\\first.wav", "volume 0"}));
   EXPECT_EQ(slots[0].play_position, 1u);
@@ -213,9 +210,9 @@ TEST_F(SlotFixture, SelectingASlotSwitchesDeviceResourcesAndScreen) {
   for (std::size_t i : {0u, 1u}) {
     SCOPED_TRACE(i);
     SelectSceneSlot(slots[i], i == 0 ? 800 : 1920, i == 0 ? 600 : 1080);
-    EXPECT_EQ(gfx::CurrentDevice(), slots[i].device.Get());
-    EXPECT_EQ(CurrentResourceManager(), slots[i].resources.get());
-    EXPECT_EQ(&layers::CurrentUnitScreen(), &slots[i].screen);
+    EXPECT_EQ(core::CurrentScene().device, slots[i].device.Get());
+    EXPECT_EQ(core::CurrentScene().resources, slots[i].resources.get());
+    EXPECT_EQ(&core::CurrentScene().Screen(), &slots[i].screen);
   }
   // Each slide was laid out for its own back buffer.
   EXPECT_EQ(slots[0].slide_show->slides[0]->layer->layoutWidth, 800);
@@ -276,7 +273,7 @@ TEST_F(SlotFixture, AMissingOrUnreadableDocumentLeavesTheSlotEmpty) {
     EXPECT_EQ(PrepareSceneSlot(slot, services), core::kErrMissingMedia);
     EXPECT_FALSE(slot.slide_show);
     EXPECT_FALSE(slot.resources);
-    EXPECT_EQ(CurrentResourceManager(), nullptr);
+    EXPECT_EQ(core::CurrentScene().resources, nullptr);
     OnSlotMediaEvent(slot, music, platform::kAudioComplete);
     // The unit draws black until the error box takes over.
     device.ClearLog();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/scene_slot.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_module_resources.h"
 #include "platform/memory/memory_temp_files.h"
@@ -88,9 +88,7 @@ TEST(SplashPlacement, FitsThePictureBetweenBarsOrStretchesItAsTheLayerDoes) {
 struct OpeningPictureTest : ::testing::Test {
   platform::MemoryModuleResources modules;
   DS_DocResManager resources;
-
-  OpeningPictureTest() { platform::SetModuleResources(&modules); }
-  ~OpeningPictureTest() override { platform::SetModuleResources(nullptr); }
+  const core::ScopedSceneContext scene{{.modules = &modules}};
 };
 
 TEST_F(OpeningPictureTest, ComesFromWhereTheTextureWouldComeFrom) {
@@ -132,7 +130,7 @@ TEST_F(OpeningPictureTest, ComesFromWhereTheTextureWouldComeFrom) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     platform::MemoryModuleResources no_library;
-    platform::SetModuleResources(c.library_there ? &modules : &no_library);
+    const core::ScopedSceneContext case_scene({.modules = c.library_there ? &modules : &no_library});
     DS_DocResManager manager;
     if (!c.stored.empty()) manager.RawImages[c.key] = c.stored;
     manager.CreateMedia(MediaTiming::WhenAsked);
@@ -180,21 +178,17 @@ struct SplashHandOverTest : ::testing::Test {
   int document_reads = 0;
   Bytes document_bytes;
   std::optional<SceneDocument>* read_already = nullptr;
+  // Whatever the test selects, only the module resources are the scene's
+  // before and after.
+  const core::ScopedSceneContext scene{{.modules = &modules}};
 
   SplashHandOverTest() {
-    platform::SetModuleResources(&modules);
     SceneDocument document;
     const ResourceKey key(u"C:\\art\\dusk.png", 5);
     document.root = ShowLinkingTo(key);
     document.resources = std::make_unique<DS_DocResManager>();
     document.resources->RawImages[key] = {File(u"", 0, QuadPng(), u"dusk.png")};
     document_bytes = WriteSceneDocument(document);
-  }
-  ~SplashHandOverTest() override {
-    CurrentResourceManager() = nullptr;
-    gfx::SetCurrentDevice(nullptr);
-    layers::SetCurrentUnitScreen(nullptr);
-    platform::SetModuleResources(nullptr);
   }
   SlotServices Services() {
     return {[this] {
@@ -205,6 +199,7 @@ struct SplashHandOverTest : ::testing::Test {
   }
   void Select(SceneSlot& slot) {
     slot.device = gfx::MakeRef<gfx::RecordingDevice>(640, 480);
+    slot.modules = &modules;
     SelectSceneSlot(slot, 640, 480);
   }
 };
@@ -222,7 +217,7 @@ TEST_F(SplashHandOverTest, TheFirstSlotTakesTheDocumentReadAndTheNextReadsItsOwn
   ASSERT_EQ(PrepareSceneSlot(slots[0], Services()), core::kOk);
   EXPECT_EQ(document_reads, 0);
   EXPECT_EQ(slots[0].resources.get(), read);
-  EXPECT_EQ(CurrentResourceManager(), read);
+  EXPECT_EQ(core::CurrentScene().resources, read);
   EXPECT_FALSE(splash.document);
   // The opening slide's picture is made from the same file.
   DS_2D_Light& layer = *slots[0].slide_show->slides[0]->layer;

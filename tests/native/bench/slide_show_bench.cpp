@@ -12,11 +12,10 @@
 #include <memory>
 
 #include "alloc_counter.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "gfx/recording/recording_device.h"
-#include "layers/screen_mapping.h"
-#include "layers/slide_show.h"
 #include "quiet_device.h"
+#include "scene/slide_show.h"
 
 namespace {
 
@@ -52,8 +51,8 @@ std::unique_ptr<DS_SlideShow_Light> Show(gfx::Device& device) {
 
 template <typename Device>
 void RunFrames(benchmark::State& state, Device& device, void (*after_frame)(Device&)) {
-  gfx::ScopedCurrentDevice current(&device);
-  layers::ScopedUnitScreen screen(1920, 1080);
+  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  const core::ScopedSceneContext scene({.device = &device, .screen = &screen});
   auto show = Show(device);
   float time = 0;
   show->Move(time);  // the first frame lays out and makes the targets

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "alloc_counter.h"
-#include "quiet_device.h"
 #include "document/scene_document.h"
-#include "gfx/current_device.h"
-#include "layers/screen_mapping.h"
-#include "layers/slide_show.h"
+#include "core/scene_context.h"
+#include "quiet_device.h"
+#include "scene/slide_show.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 #include "sprites/sprite_array.h"
@@ -25,14 +24,10 @@ namespace {
 
 struct Scene {
   Scene() {
-    screen.Screen().mapping.imageWidth = 1920;
-    screen.Screen().mapping.imageHeight = 1200;
-    gfx::SetCurrentDevice(device.Get());
+    screen.mapping.imageWidth = 1920;
+    screen.mapping.imageHeight = 1200;
   }
-  ~Scene() {
-    objects.clear();
-    gfx::SetCurrentDevice(nullptr);
-  }
+  ~Scene() { objects.clear(); }
 
   // Frames of 30 ms; reports time and allocations per frame.
   void Run(benchmark::State& state) {
@@ -54,7 +49,8 @@ struct Scene {
   }
 
   gfx::Ref<bench::QuietDevice> device{gfx::MakeRef<bench::QuietDevice>(1920, 1080)};
-  layers::ScopedUnitScreen screen;
+  core::UnitScreen screen;
+  core::ScopedSceneContext context{{.device = device.Get(), .screen = &screen}};
   std::vector<std::unique_ptr<DS_ABObj>> objects;
 };
 
@@ -106,6 +102,9 @@ void BM_DemoFamilies(benchmark::State& state) {
     state.SkipWithError(error.what());
     return;
   }
+  core::SceneContext with_document = core::CurrentScene();
+  with_document.resources = document.resources.get();
+  const core::ScopedSceneContext playing(with_document);
   std::uint32_t sprites = 0;
   for (auto& slide : static_cast<DS_SlideShow_Light&>(*document.root).slides) {
     for (auto& constructor : slide->constructors) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "byte_builder.h"
+#include "core/scene_context.h"
 #include "document/scene_document.h"
 #include "every_prefix.h"
 #include "shipped_layout.h"
@@ -54,19 +55,21 @@ TEST_F(ShippedLayout, LoadsIntoTheTablesAndWritesBackByteForByte) {
   EXPECT_EQ(WriteSceneDocument(document), doc_.data());
 }
 
-// Loading to play (here without a device, as a tool would): the manager
-// becomes current and its images move from RawImages to image sets.
-TEST_F(ShippedLayout, LoadingToPlayMakesTheManagerCurrentWithItsImagesTakenOver) {
+// Loading to play (here without a device, as a tool would): the images move
+// from RawImages to image sets. A manager that goes while it is in the scene
+// context leaves it.
+TEST_F(ShippedLayout, LoadingToPlayTakesTheImagesOverAndAManagerThatGoesLeavesTheContext) {
   SceneDocument document = LoadSceneDocument(doc_.data());
   DS_DocResManager& manager = *document.resources;
-  EXPECT_EQ(CurrentResourceManager(), &manager);
+  EXPECT_EQ(core::CurrentScene().resources, nullptr);
+  const core::ScopedSceneContext scene({.resources = &manager});
   EXPECT_TRUE(manager.RawImages.empty());
   EXPECT_TRUE(manager.GuidFiles.empty());
   EXPECT_EQ(manager.ImageSets.size(), 9u);
   EXPECT_EQ(manager.RawFiles.size(), 11u);
   EXPECT_EQ(manager.GuidTextures.size(), 1u);
   document.resources.reset();
-  EXPECT_EQ(CurrentResourceManager(), nullptr);
+  EXPECT_EQ(core::CurrentScene().resources, nullptr);
 }
 
 TEST_F(ShippedLayout, EveryProperPrefixFailsWithTheMissingDocumentCode) {

@@ -9,9 +9,9 @@
 #include <iterator>
 
 #include "core/text.h"
-#include "every_prefix.h"
 #include "document/scene_document.h"
-#include "layers/slide_show.h"
+#include "every_prefix.h"
+#include "scene/slide_show.h"
 #include "scene_json.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
+#include "document/resource_manager.h"
 #include "gfx/recording/recording_device.h"
 #include "layers/frame.h"
 #include "layers/quad_mesh.h"
-#include "layers/screen_mapping.h"
 #include "layers/screen_quad_batch.h"
 
 namespace layers {
@@ -19,7 +19,7 @@ struct Rect {
   float left, top, right, bottom;
 };
 
-void ExpectRect(const QuadSpec& s, const Rect& r) {
+void ExpectRect(const core::QuadSpec& s, const Rect& r) {
   EXPECT_FLOAT_EQ(s.Left(), r.left);
   EXPECT_FLOAT_EQ(s.Top(), r.top);
   EXPECT_FLOAT_EQ(s.Right(), r.right);
@@ -46,10 +46,10 @@ TEST(FitSpec, KeepsTheAspectFillsOneDirectionAndCentresTheOther) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.iw << "x" << c.ih << " in " << c.aw << "x" << c.ah);
-    const QuadSpec s = FitSpec(c.iw, c.ih, c.aw, c.ah);
+    const core::QuadSpec s = FitSpec(c.iw, c.ih, c.aw, c.ah);
     ExpectRect(s, c.expected);
     // Default z and texture coordinates.
-    const QuadSpec d;
+    const core::QuadSpec d;
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(s.vertex[i].z, 1.0f);
       EXPECT_EQ(s.vertex[i].u, d.vertex[i].u);
@@ -59,35 +59,54 @@ TEST(FitSpec, KeepsTheAspectFillsOneDirectionAndCentresTheOther) {
 }
 
 TEST(ScreenSpecs, ScaleToTheCurrentUnitsBackBuffer) {
-  ScopedUnitScreen screen(1920, 1080);
+  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  const core::ScopedSceneContext scene({.screen = &screen});
   ExpectRect(FullScreenSpec(), {0, 0, 1920, 1080});
-  ExpectRect(ScaleSpecToBackBuffer(QuadSpec::Rectangle(10, 20, 30, 40), 960, 540), {20, 40, 60, 80});
+  ExpectRect(ScaleSpecToBackBuffer(core::QuadSpec::Rectangle(10, 20, 30, 40), 960, 540), {20, 40, 60, 80});
   {
     // Another unit's screen answers with its own back buffer.
-    ScopedUnitScreen other(800, 600);
+    core::UnitScreen other{.backBufferWidth = 800, .backBufferHeight = 600};
+    const core::ScopedSceneContext other_scene({.screen = &other});
     ExpectRect(FullScreenSpec(), {0, 0, 800, 600});
   }
   ExpectRect(FullScreenSpec(), {0, 0, 1920, 1080});
 }
 
-TEST(UnitScreen, EachUnitKeepsItsOwnMappingAndCamera) {
-  UnitScreen a, b;
-  SetCurrentUnitScreen(&a);
-  CurrentScreenMapping().imageWidth = 1000;
-  CurrentLayerCamera().imageWorld = core::Scaling(2, 2, 1);
-  SetCurrentUnitScreen(&b);
-  EXPECT_EQ(CurrentScreenMapping().imageWidth, 0);
-  EXPECT_EQ(CurrentLayerCamera().imageWorld(0, 0), 1.0f);  // identity before a layout
-  SetCurrentUnitScreen(nullptr);
-  EXPECT_EQ(a.mapping.imageWidth, 1000);
-  EXPECT_EQ(a.camera.imageWorld(0, 0), 2.0f);
+TEST(SceneContext, AGuardSwitchesTheWholeContextAndPutsThePreviousOneBack) {
+  gfx::Ref<gfx::RecordingDevice> first = gfx::MakeRef<gfx::RecordingDevice>(640, 480);
+  gfx::Ref<gfx::RecordingDevice> second = gfx::MakeRef<gfx::RecordingDevice>(800, 600);
+  DS_DocResManager manager;
+  core::UnitScreen a{.backBufferWidth = 640, .backBufferHeight = 480};
+  core::UnitScreen b{.backBufferWidth = 800, .backBufferHeight = 600};
+  core::UnitScreen& fallback = core::CurrentScene().Screen();
+  {
+    const core::ScopedSceneContext outer({.device = first.Get(), .resources = &manager, .screen = &a});
+    {
+      const core::ScopedSceneContext inner({.device = second.Get(), .screen = &b});
+      EXPECT_EQ(core::CurrentScene().device, second.Get());
+      EXPECT_EQ(core::CurrentScene().resources, nullptr);
+      EXPECT_EQ(&core::CurrentScene().Screen(), &b);
+      core::CurrentScene().Screen().mapping.imageWidth = 1000;
+      core::CurrentScene().Screen().camera.imageWorld = core::Scaling(2, 2, 1);
+    }
+    EXPECT_EQ(core::CurrentScene().device, first.Get());
+    EXPECT_EQ(core::CurrentScene().resources, &manager);
+    EXPECT_EQ(&core::CurrentScene().Screen(), &a);
+    // Each unit keeps its own mapping and camera.
+    EXPECT_EQ(a.mapping.imageWidth, 0);
+    EXPECT_EQ(a.camera.imageWorld(0, 0), 1.0f);  // identity before a layout
+  }
+  EXPECT_EQ(b.mapping.imageWidth, 1000);
+  EXPECT_EQ(b.camera.imageWorld(0, 0), 2.0f);
+  EXPECT_EQ(core::CurrentScene().device, nullptr);
+  EXPECT_EQ(&core::CurrentScene().Screen(), &fallback);
 }
 
 class QuadMeshTest : public ::testing::Test {
  protected:
   gfx::Ref<gfx::RecordingDevice> device_ = gfx::MakeRef<gfx::RecordingDevice>(1920, 1080);
-  gfx::ScopedCurrentDevice current_{device_.Get()};
-  ScopedUnitScreen screen_{1920, 1080};
+  core::UnitScreen screen_{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  core::ScopedSceneContext scene_{{.device = device_.Get(), .screen = &screen_}};
 };
 
 std::vector<std::uint32_t> Colours(DS_SimpleMesh<DX_V::RhwC>& mesh) {
@@ -130,7 +149,7 @@ TEST_F(QuadMeshTest, QuadAlphasTruncateAndSwapTheMiddleCorners) {
 
 TEST_F(QuadMeshTest, OutlineAndOverlayQuadsRecolourWithoutMoving) {
   DS_SimpleMesh<DX_V::PC> outline;
-  FillOutlineQuad(outline, 0x88000000u, QuadSpec::Rectangle(1, 2, 3, 4));
+  FillOutlineQuad(outline, 0x88000000u, core::QuadSpec::Rectangle(1, 2, 3, 4));
   SetQuadColour(outline, 0x00FF8040u);
   SetOutlineAlphas(outline, 1, 0, 0, 1);
   DX_V::PC* p = outline.Lock();
@@ -146,7 +165,7 @@ TEST_F(QuadMeshTest, OutlineAndOverlayQuadsRecolourWithoutMoving) {
   DS_TexturedMesh<DX_V::RhwCT> overlay;
   gfx::Ref<gfx::Texture> texture;
   ASSERT_EQ(device_->CreateTexture(4, 4, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &texture), core::kOk);
-  FillTexturedQuad(overlay, texture.Get(), QuadSpec::Rectangle(10, 20, 30, 40));
+  FillTexturedQuad(overlay, texture.Get(), core::QuadSpec::Rectangle(10, 20, 30, 40));
   SetTexturedQuadAlpha(overlay, 32, 0.5f);
   EXPECT_EQ(overlay.texture, texture);
   DX_V::RhwCT* t = overlay.Lock();
@@ -161,7 +180,7 @@ TEST_F(QuadMeshTest, OutlineAndOverlayQuadsRecolourWithoutMoving) {
 }
 
 TEST_F(QuadMeshTest, NoDeviceMeansNoBufferAndNothingWritten) {
-  gfx::ScopedCurrentDevice none(nullptr);
+  const core::ScopedSceneContext none({.screen = &screen_});
   DS_SimpleMesh<DX_V::RhwC> quad;
   FillColourQuad(quad, 0xFF000000u, FullScreenSpec());
   SetQuadAlphas(quad, 1, 1, 1, 1);

@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <string>
 
-#include "gfx/current_device.h"
 #include "gfx/recording/recording_device.h"
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
 #include "lights/water_ring_light.h"
 
 namespace {
@@ -47,8 +46,7 @@ class WaterLayerTest : public ::testing::Test {
   static std::pair<float, float> HalfSizes(const core::Matrix& p) { return {1.0f / p(0, 0), 1.0f / p(1, 1)}; }
 
   gfx::Ref<RecordingDevice> device = gfx::MakeRef<RecordingDevice>(1920, 1080);
-  gfx::ScopedCurrentDevice current{device.Get()};
-  layers::ScopedUnitScreen screen{1920, 1080};
+  TestScreen screen{1920, 1080, device.Get()};
   std::string pictureName;
 };
 
@@ -78,7 +76,7 @@ TEST_F(WaterLayerTest, WaterLiesWhereThePictureWouldWithBarsOrStretched) {
     // The water's projection is what the water draws with.
     layer.DrawWater(nullptr);
     EXPECT_EQ(device->TransformValue(gfx::TransformState::Projection).m[0][0],
-              layers::CurrentLayerCamera().projection.m[0][0]);  // the layer camera is back afterwards
+              layer.LaidOut().camera.projection.m[0][0]);  // the layer camera is back afterwards
   }
 
   // A layout of no size changes nothing.

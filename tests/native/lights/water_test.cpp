@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/random.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "gfx/recording/recording_device.h"
 #include "lights/water_ring_light.h"
 #include "lights/water_surface.h"
@@ -18,9 +18,8 @@ namespace {
 // Makes a recording device current for one test.
 class CurrentRecordingDevice {
  public:
-  CurrentRecordingDevice() { gfx::SetCurrentDevice(device.Get()); }
-  ~CurrentRecordingDevice() { gfx::SetCurrentDevice(nullptr); }
   gfx::Ref<gfx::RecordingDevice> device = gfx::MakeRef<gfx::RecordingDevice>();
+  core::ScopedSceneContext scene{{.device = device.Get()}};
 };
 
 template <typename Buffer>

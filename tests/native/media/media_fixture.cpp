@@ -9,7 +9,6 @@
 #include "document/resource_manager.h"
 #include "effect_description.h"
 #include "effect_writer.h"
-#include "gfx/current_device.h"
 
 ByteVector Png(int w, int h) {
   std::vector<std::uint8_t> pixels(std::size_t(w) * h * 3, 0x80);
@@ -72,13 +71,5 @@ int CountLines(const std::vector<std::string>& log, const std::string& prefix) {
   return n;
 }
 
-MediaTest::MediaTest() {
-  gfx::SetCurrentDevice(device_.Get());
-  platform::SetModuleResources(&modules_);
-}
-
-MediaTest::~MediaTest() {
-  gfx::SetCurrentDevice(nullptr);
-  platform::SetModuleResources(nullptr);
-  CurrentResourceManager() = nullptr;
-}
+MediaTest::MediaTest() = default;
+MediaTest::~MediaTest() = default;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/scene_context.h"
 #include "document/archive.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_module_resources.h"
@@ -39,4 +40,6 @@ class MediaTest : public ::testing::Test {
 
   gfx::Ref<gfx::RecordingDevice> device_ = gfx::MakeRef<gfx::RecordingDevice>();
   platform::MemoryModuleResources modules_;
+  // The device and the modules are the scene's while the test runs.
+  core::ScopedSceneContext scene_{{.device = device_.Get(), .modules = &modules_}};
 };

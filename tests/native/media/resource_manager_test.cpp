@@ -3,7 +3,6 @@
 
 #include "document/resource_manager.h"
 #include "document/scene_document.h"
-#include "gfx/current_device.h"
 #include "media_fixture.h"
 
 namespace {
@@ -233,10 +232,11 @@ TEST_F(ResourceManagerTest, AddedFilesAndFramesBecomeImageSetsUnderTheirKeys) {
 TEST_F(ResourceManagerTest, TheCurrentTextureCacheIsTheCurrentManagers) {
   DS_DocResManager other;
   EXPECT_EQ(CurrentTextureCache(), nullptr);
-  CurrentResourceManager() = &manager_;
-  EXPECT_EQ(CurrentTextureCache(), &manager_.Textures());
-  CurrentResourceManager() = &other;
-  EXPECT_EQ(CurrentTextureCache(), &other.Textures());
+  for (DS_DocResManager* manager : {&manager_, &other}) {
+    const core::ScopedSceneContext scene({.resources = manager});
+    EXPECT_EQ(CurrentTextureCache(), &manager->Textures());
+  }
+  EXPECT_EQ(CurrentTextureCache(), nullptr);
 }
 
 // Two screens: each manager makes its textures on its own screen's device.
@@ -246,8 +246,10 @@ TEST_F(ResourceManagerTest, EachManagersTexturesBelongToItsOwnDevice) {
   DS_DocResManager second;
   const DS_ImageFileLink link(ResourceKey(u"shared_assets.dll", 6));
   manager_.GetImageSet(link);
-  gfx::SetCurrentDevice(second_device.Get());
-  second.GetImageSet(link);
+  {
+    const core::ScopedSceneContext second_screen({.device = second_device.Get(), .modules = &modules_});
+    second.GetImageSet(link);
+  }
   EXPECT_EQ(CountLines(device_->Log(), "CreateTextureFromFileInMemory"), 1);
   EXPECT_EQ(CountLines(second_device->Log(), "CreateTextureFromFileInMemory"), 1);
   EXPECT_NE(manager_.GetImageSet(link).textures[0].texture, second.GetImageSet(link).textures[0].texture);

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "document/texture_cache.h"
-#include "gfx/current_device.h"
 #include "media_fixture.h"
 
 namespace {
@@ -47,7 +46,7 @@ TEST_F(TextureCacheTest, BytesThatAreNoPictureGiveANullTextureOfSizeZero) {
 }
 
 TEST_F(TextureCacheTest, WithoutACurrentDeviceNothingIsMadeAndNothingBreaks) {
-  gfx::SetCurrentDevice(nullptr);
+  const core::ScopedSceneContext no_device({.modules = &modules_});
   EXPECT_FALSE(TextureFromMemory(Png(4, 4)).texture);
   EXPECT_EQ(MeshFromMemory(CubeMesh(), 32).vertex_count, 0u);
   EXPECT_FALSE(cache_.TextureForLibraryFile(MakeFile(u"none.dll", 3, {})).texture);

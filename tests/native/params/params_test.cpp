@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "layers/screen_mapping.h"
+#include "core/unit_screen.h"
 #include "params/function_controls.h"
 #include "params/media_param.h"
 #include "params/media_rectangle.h"
@@ -261,19 +261,13 @@ TEST(Undo, KeepsAtMostTwentyEntriesAndDropsTheUndoneOnRecord) {
   EXPECT_EQ(p.undo.Position(), 0u);
 }
 
-class RectangleTest : public ::testing::Test {
- protected:
-  // Each test lays out its own screen; the previous one comes back after.
-  layers::ScopedUnitScreen screen_;
-};
-
-TEST_F(RectangleTest, ContainsMapsLayoutPointsToPicturePixels) {
+TEST(Rectangle, ContainsMapsLayoutPointsToPicturePixels) {
   // A 1000 x 500 picture fitted into a 1920 x 1080 back buffer (960 high,
   // 60 from the top), laid out for a 960 x 540 area (scale 2).
-  layers::ScreenMapping& m = layers::CurrentScreenMapping();
+  core::ScreenMapping m;
   m.scaleX = 2;
   m.scaleY = 2;
-  m.imageQuad = layers::QuadSpec::Rectangle(0, 60, 1920, 1020);
+  m.imageQuad = core::QuadSpec::Rectangle(0, 60, 1920, 1020);
   m.imageWidth = 1000;
   m.imageHeight = 500;
   MediaRectangle rect;
@@ -290,14 +284,13 @@ TEST_F(RectangleTest, ContainsMapsLayoutPointsToPicturePixels) {
       {150, 77.9f, false}, // above y1
       {150, 270.1f, false},
   };
-  for (const Case& c : cases) EXPECT_EQ(rect.Contains(c.x, c.y), c.inside) << c.x << "," << c.y;
+  for (const Case& c : cases) EXPECT_EQ(rect.Contains(c.x, c.y, m), c.inside) << c.x << "," << c.y;
 }
 
-TEST_F(RectangleTest, NothingIsInsideBeforeTheFirstLayout) {
-  layers::CurrentScreenMapping() = layers::ScreenMapping();
+TEST(Rectangle, NothingIsInsideBeforeTheFirstLayout) {
   MediaRectangle rect;
   rect.x1.value = -10, rect.x2.value = 10, rect.y1.value = -10, rect.y2.value = 10;
-  EXPECT_FALSE(rect.Contains(0, 0));
+  EXPECT_FALSE(rect.Contains(0, 0, core::ScreenMapping()));
 }
 
 TEST(Rectangle, DirectStoresLeaveBoundEdgeControlsUncalled) {

@@ -10,6 +10,7 @@
 #include "brushes/underwater_fx.h"
 #include "brushes/water_fx.h"
 #include "brushes/waves_fx.h"
+#include "core/guid.h"
 #include "records/record_test_util.h"
 
 using namespace records_test;
@@ -91,7 +92,7 @@ TEST(BrushRecords, AnEmptyStoredGuidKeepsTheFreshOne) {
 }
 
 TEST(BrushRecords, FreshGuidsAreDistinctRegistryTexts) {
-  const std::u16string a = NewGuidText(), b = NewGuidText();
+  const std::u16string a = core::NewGuidText(), b = core::NewGuidText();
   EXPECT_NE(a, b);
   ASSERT_EQ(a.size(), 38u);
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "brushes/underwater_light.h"
 #include "layers/layer_2d.h"
 #include "lights/flame_light.h"
 #include "lights/glass_ball_light.h"
 #include "lights/lake_light.h"
 #include "lights/matrix_code_light.h"
-#include "lights/underwater_light.h"
 #include "lights/water_ring_light.h"
 #include "records/record_test_util.h"
 

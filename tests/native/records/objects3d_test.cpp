@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
 #include "objects3d/object_3d.h"
 #include "records/record_test_util.h"
 
@@ -73,7 +73,7 @@ TEST(Object3DRecords, BaseLevelNamesAreReadAndKept) {
 }
 
 TEST(Object3DRecords, ClockCentreDefaultsToTheMiddleOfTheView) {
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1920;
   screen.Screen().mapping.imageHeight = 1200;
   DS_ClockConstructor c;

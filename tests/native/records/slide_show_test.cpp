@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "brushes/light_fx.h"
 #include "document/scene_document.h"
-#include "layers/slide_show.h"
 #include "lights/water_ring_light.h"
 #include "records/record_test_util.h"
+#include "scene/slide_show.h"
 #include "sprites/god_ray.h"
-#include "brushes/light_fx.h"
 
 using namespace records_test;
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
 #include "records/record_test_util.h"
 #include "sprites/fish.h"
 #include "sprites/flow.h"
@@ -151,7 +151,7 @@ TEST(SpriteRecords, HostileCountsInLegacyListsFailBeforeAllocating) {
 TEST(SpriteRecords, ReadingStoresDirectlyExceptTheTransparency) {
   // A direct store of the pixel edges leaves the fractions as stored even
   // when a layout has published a view size.
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1920;
   screen.Screen().mapping.imageHeight = 1200;
   const Bytes bytes = SparkleItem(6);
@@ -164,7 +164,7 @@ TEST(SpriteRecords, ReadingStoresDirectlyExceptTheTransparency) {
 }
 
 TEST(SpriteRecords, EdgeChangesWithoutAViewSizeKeepTheFractions) {
-  layers::ScopedUnitScreen screen;  // no layout: no view size
+  TestScreen screen;  // no layout: no view size
   DS_GodRayConstructor ray;
   ray.viewRect.x2.SetValue(100);
   EXPECT_EQ(ray.viewRight, 1.0f);
@@ -180,7 +180,7 @@ TEST(SpriteRecords, ConstructorDefaultsOfDerivedValues) {
 }
 
 TEST(SpriteRecords, StaticPictureCentreDefaultsToTheMiddleOfTheView) {
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1921;
   screen.Screen().mapping.imageHeight = 1200;
   DS_StatObjConstructor s;

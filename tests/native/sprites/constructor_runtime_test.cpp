@@ -9,11 +9,11 @@
 #include <typeinfo>
 
 #include "core/random.h"
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
+#include "objects/runtime_object.h"
 #include "records/record_test_util.h"
 #include "sprites/fish.h"
 #include "sprites/god_ray.h"
-#include "sprites/runtime_object.h"
 
 using namespace records_test;
 
@@ -53,12 +53,12 @@ TEST(ConstructorClock, StepsByTheFrameTimeCappedAndScaledBySpeed) {
 }
 
 TEST(ConstructorView, EdgesAndQuadFollowTheCurrentScreensViewSize) {
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1000;
   screen.Screen().mapping.imageHeight = 500;
   DS_GodRayConstructor ray;
   ray.viewLeft = 0.25f, ray.viewRight = 0.5f, ray.viewTop = 0.1f, ray.viewBottom = 0.9f;
-  const layers::QuadSpec q = ray.GetViewQuad();
+  const core::QuadSpec q = ray.GetViewQuad();
   const float expected[4][5] = {{250, 450, 1, 0, 1}, {250, 50, 1, 0, 0}, {500, 450, 1, 1, 1}, {500, 50, 1, 1, 0}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(q.vertex[i].x, expected[i][0]) << i;
@@ -84,7 +84,7 @@ class CountingControl : public params::MediaControlT<params::MediaParamT<int>> {
 };
 
 TEST(ConstructorView, ApplyViewToRectRewritesOnlyEdgesThatDiffer) {
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1000;
   screen.Screen().mapping.imageHeight = 500;
   DS_GodRayConstructor ray;
@@ -213,7 +213,7 @@ TEST(ConstructorClone, EveryFamilyCopiesEverySetting) {
 }
 
 TEST(ConstructorClone, TheCopyKeepsItsOwnBindings) {
-  layers::ScopedUnitScreen screen;
+  TestScreen screen;
   screen.Screen().mapping.imageWidth = 1000;
   screen.Screen().mapping.imageHeight = 500;
   DS_FishConstructor fish;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/random.h"
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 
@@ -58,7 +58,7 @@ class SpriteFamilies : public ::testing::Test {
   static void Step(DS_ViewObjCtrl& family, float d) { family.StepClock(family.lastTime + d); }
 
  private:
-  layers::ScopedUnitScreen screen_;
+  TestScreen screen_;
 };
 
 // --- god rays ----------------------------------------------------------------

@@ -12,11 +12,10 @@
 #include <vector>
 
 #include "core/random.h"
-#include "gfx/current_device.h"
 #include "gfx/recording/recording_device.h"
 #include "layers/layer_2d.h"
-#include "layers/screen_mapping.h"
-#include "layers/slide_show.h"
+#include "test_screen.h"
+#include "scene/slide_show.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 #include "sprites/small_families.h"
@@ -58,8 +57,7 @@ class SpriteArray : public ::testing::Test {
   }
 
   gfx::Ref<gfx::RecordingDevice> device_{gfx::MakeRef<gfx::RecordingDevice>(1920, 1080)};
-  gfx::ScopedCurrentDevice current_{device_.Get()};
-  layers::ScopedUnitScreen screen_{1920, 1080};
+  TestScreen screen_{1920, 1080, device_.Get()};
 };
 
 TEST_F(SpriteArray, NoSpritesMakeNoBuffersAndWriteNothing) {

@@ -10,7 +10,7 @@
 
 #include "document/resource_manager.h"
 #include "layers/layer_2d.h"
-#include "layers/screen_mapping.h"
+#include "test_screen.h"
 #include "media/media_fixture.h"
 #include "sprites/flow.h"
 #include "sprites/sprite_array.h"
@@ -20,7 +20,6 @@ namespace {
 class SpritePicture : public MediaTest {
  protected:
   SpritePicture() {
-    CurrentResourceManager() = &manager_;
     screen_.Screen().mapping.imageWidth = 1000;
     screen_.Screen().mapping.imageHeight = 800;
     auto& library = modules_.AddLibrary(u"shared_assets.dll");
@@ -48,7 +47,7 @@ class SpritePicture : public MediaTest {
   }
 
   DS_DocResManager manager_;
-  layers::ScopedUnitScreen screen_{1920, 1080};
+  TestScreen screen_{1920, 1080, nullptr, &manager_};
 };
 
 TEST_F(SpritePicture, PictureComesThroughTheLinkAsAStillImageOrAFrameSequence) {

@@ -14,10 +14,11 @@
 
 #include "app/win32/zedud_screensaver.h"
 #include "core/errors.h"
+#include "core/scene_context.h"
 #include "document/scene_document.h"
-#include "layers/slide_show.h"
 #include "platform/win32/win32_module_resources.h"
 #include "resource_ids.h"
+#include "scene/slide_show.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ void EndRun(app::CZedudScreensaver& saver) {
 TEST(SceneSlots, AProgramWithoutItsDocumentEntersErrorModeWithTheMediaText) {
   host::g_process_instance = GetModuleHandleW(nullptr);
   platform::Win32ModuleResources resources;
-  platform::SetModuleResources(&resources);
+  const core::ScopedSceneContext scene({.modules = &resources});
   {
     app::CZedudScreensaver saver;
     ASSERT_EQ(saver.StartWithCommandLine(GetModuleHandleW(nullptr), L"glimmersaver.scr /t"), S_OK);
@@ -50,7 +51,6 @@ TEST(SceneSlots, AProgramWithoutItsDocumentEntersErrorModeWithTheMediaText) {
     EXPECT_TRUE(saver.units().empty());
     EndRun(saver);
   }
-  platform::SetModuleResources(nullptr);
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -123,7 +123,7 @@ TEST(Splash, TheTestWindowShowsTheOpeningPictureBeforeItsDeviceExists) {
   host::g_process_instance = GetModuleHandleW(nullptr);
   RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
   DocumentResources resources(OneSlideDocument());
-  platform::SetModuleResources(&resources);
+  const core::ScopedSceneContext scene({.modules = &resources});
   struct Case {
     bool stretch;
     std::vector<Probe> probes;  // in the 600 x 400 client area
@@ -163,7 +163,6 @@ TEST(Splash, TheTestWindowShowsTheOpeningPictureBeforeItsDeviceExists) {
     saver.StopDevices();
     EndRun(saver);
   }
-  platform::SetModuleResources(nullptr);
   RegDeleteTreeW(HKEY_CURRENT_USER, kTestRoot);
 }
 
@@ -172,7 +171,7 @@ TEST(Splash, ADocumentThatCannotBeReadPaintsNoSplashAndTheRunShowsTheError) {
   Bytes document = OneSlideDocument();
   document.resize(60);
   DocumentResources resources(document);
-  platform::SetModuleResources(&resources);
+  const core::ScopedSceneContext scene({.modules = &resources});
   {
     SplashSaver saver;
     ASSERT_EQ(saver.StartWithCommandLine(GetModuleHandleW(nullptr), L"glimmersaver.scr /t"), S_OK);
@@ -186,7 +185,6 @@ TEST(Splash, ADocumentThatCannotBeReadPaintsNoSplashAndTheRunShowsTheError) {
     EXPECT_FALSE(saver.splash_showing());
     EndRun(saver);
   }
-  platform::SetModuleResources(nullptr);
 }
 
 }  // namespace

@@ -2,10 +2,9 @@
 // the picture fitted with black bars or stretched over the screen, the fade
 // quad, and a capture target that comes back as a texture.
 #include "d3d9_fixture.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "layers/layer_2d.h"
 #include "layers/quad_mesh.h"
-#include "layers/screen_mapping.h"
 
 namespace gfx::test {
 namespace {
@@ -35,8 +34,8 @@ class LayerDrawTest : public D3D9Test {
 };
 
 TEST_F(LayerDrawTest, PictureIsFittedWithBarsOrStretched) {
-  ScopedCurrentDevice current(device.Get());
-  layers::ScopedUnitScreen screen(1920, 1080);
+  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
   DS_2D_Light layer;
   PrepareLayer(layer);
 
@@ -63,8 +62,8 @@ TEST_F(LayerDrawTest, PictureIsFittedWithBarsOrStretched) {
 }
 
 TEST_F(LayerDrawTest, FadeQuadAtHalfDarknessHalvesThePicture) {
-  ScopedCurrentDevice current(device.Get());
-  layers::ScopedUnitScreen screen(1920, 1080);
+  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
   DS_2D_Light layer;
   PrepareLayer(layer);
   DS_SimpleMesh<DX_V::RhwC> fade;
@@ -77,8 +76,8 @@ TEST_F(LayerDrawTest, FadeQuadAtHalfDarknessHalvesThePicture) {
 }
 
 TEST_F(LayerDrawTest, CaptureRoundTripComesBackAsATexture) {
-  ScopedCurrentDevice current(device.Get());
-  layers::ScopedUnitScreen screen(1920, 1080);
+  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
+  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
   DS_2D_Light layer;
   PrepareLayer(layer);
   layer.BeginCapture();

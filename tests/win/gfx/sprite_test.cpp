@@ -7,9 +7,8 @@
 
 #include "d3d9_fixture.h"
 #include "document/resource_manager.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "layers/layer_2d.h"
-#include "layers/screen_mapping.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 #include "sprites/sprite_array.h"
@@ -30,23 +29,23 @@ class SpriteDrawTest : public D3D9Test {
 
   void SetUp() override {
     D3D9Test::SetUp();
-    current_ = std::make_unique<ScopedCurrentDevice>(device.Get());
     manager_ = std::make_unique<DS_DocResManager>();
-    CurrentResourceManager() = manager_.get();
+    scene_.emplace(core::SceneContext{.device = device.Get(), .resources = manager_.get(), .screen = &screen_});
     const auto dark = MakeTexture(400, 300, [](std::uint32_t, std::uint32_t) { return 0xFF181818u; });
     layer_ = std::make_unique<DS_2D_Light>();
     layer_->CreateDeviceResources();
     layer_->SetImage(dark, 400, 300, 0.75f);
     layer_->Layout(1, 1);
     layer_->RecreateVolatileResources();
-    layer_->Layout(800, 600);
+    // The slide's placement, published as the slide show does.
+    screen_.Show(layer_->Layout(800, 600));
   }
 
   // The layer and the document's media go before the device.
   void TearDown() override {
     layer_.reset();
     manager_.reset();
-    current_.reset();
+    scene_.reset();
     D3D9Test::TearDown();
   }
 
@@ -80,9 +79,9 @@ class SpriteDrawTest : public D3D9Test {
     ExpectPixel(static_cast<int>(std::lround(2 * x)), static_cast<int>(std::lround(2 * y)), want, 16, what);
   }
 
-  std::unique_ptr<ScopedCurrentDevice> current_;
-  layers::ScopedUnitScreen screen_{800, 600};
+  core::UnitScreen screen_{.backBufferWidth = 800, .backBufferHeight = 600};
   std::unique_ptr<DS_DocResManager> manager_;
+  std::optional<core::ScopedSceneContext> scene_;
   std::unique_ptr<DS_2D_Light> layer_;
 };
 

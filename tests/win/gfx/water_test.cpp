@@ -7,8 +7,7 @@
 #include <vector>
 
 #include "d3d9_fixture.h"
-#include "gfx/current_device.h"
-#include "layers/screen_mapping.h"
+#include "core/scene_context.h"
 #include "lights/water_ring_light.h"
 
 namespace gfx::test {
@@ -140,8 +139,8 @@ class WaterDrawTest : public D3D9Test {
 };
 
 TEST_F(WaterDrawTest, RingsSpreadWhereTheStoneFellAndCalmWaterShowsThePicture) {
-  ScopedCurrentDevice current(device.Get());
-  layers::ScopedUnitScreen screen(800, 600);
+  core::UnitScreen screen{.backBufferWidth = 800, .backBufferHeight = 600};
+  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
   DS_WaterRingLight layer;
   Prepare(layer, 0);
 
@@ -176,8 +175,8 @@ TEST_F(WaterDrawTest, RingsSpreadWhereTheStoneFellAndCalmWaterShowsThePicture) {
 // composed slide, the first one ripples with the water and the second one,
 // under calm water, stays in place.
 TEST_F(WaterDrawTest, OverTheComposedSlideObjectsAreSeenThroughTheWater) {
-  ScopedCurrentDevice current(device.Get());
-  layers::ScopedUnitScreen screen(800, 600);
+  core::UnitScreen screen{.backBufferWidth = 800, .backBufferHeight = 600};
+  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
   std::vector<std::uint32_t> pictures[2];
   for (int mode : {0, 1}) {
     SCOPED_TRACE(mode);

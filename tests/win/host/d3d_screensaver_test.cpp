@@ -13,6 +13,7 @@
 
 #include "app/win32/zedud_screensaver.h"
 #include "core/errors.h"
+#include "core/scene_context.h"
 #include "platform/win32/win32_module_resources.h"
 
 namespace {
@@ -35,9 +36,6 @@ class TestSaver : public app::CZedudScreensaver {
 
   TestSaver() {
     host::g_process_instance = GetModuleHandleW(nullptr);
-    // The units play this program's scene document, the smallest one.
-    static platform::Win32ModuleResources resources;
-    platform::SetModuleResources(&resources);
     registry_path_ = kTestPath;
   }
   ~TestSaver() override { CloseWindows(); }
@@ -87,6 +85,14 @@ class TestSaver : public app::CZedudScreensaver {
   bool refuse_volatile_resources = false;
   int frames = 0;
   int error_at_frame = 0;  // 0: never
+
+ private:
+  static platform::Win32ModuleResources& ProgramResources() {
+    static platform::Win32ModuleResources resources;
+    return resources;
+  }
+  // The units play this program's scene document, the smallest one.
+  const core::ScopedSceneContext scene_{{.modules = &ProgramResources()}};
 };
 
 // A top-level window standing in for the display control panel's preview.

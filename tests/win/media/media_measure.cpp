@@ -13,7 +13,7 @@
 
 #include "d3d9_fixture.h"
 #include "document/resource_manager.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 
 namespace gfx::test {
 namespace {
@@ -51,7 +51,7 @@ std::size_t FileBytes(const std::map<ResourceKey, std::vector<LibraryFile>>& tab
 using Measure = D3D9Test;
 
 TEST_F(Measure, TwentyFullHdPicturesIntoTextures) {
-  SetCurrentDevice(device.Get());
+  const core::ScopedSceneContext scene({.device = device.Get()});
   constexpr int kPictures = 20;
   std::vector<std::vector<std::uint8_t>> photos;
   std::size_t picture_bytes = 0;
@@ -83,7 +83,6 @@ TEST_F(Measure, TwentyFullHdPicturesIntoTextures) {
               best_ms / kPictures);
   std::printf("file bytes held afterwards: RawFiles %zu, RawImages %zu (pictures once: %s)\n", held, held_images,
               held + held_images == picture_bytes ? "yes" : "NO");
-  SetCurrentDevice(nullptr);
 }
 
 }  // namespace

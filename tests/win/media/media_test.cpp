@@ -5,11 +5,12 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "d3d9_fixture.h"
 #include "document/resource_manager.h"
-#include "gfx/current_device.h"
+#include "core/scene_context.h"
 #include "platform/win32/win32_module_resources.h"
 
 namespace gfx::test {
@@ -39,15 +40,12 @@ class MediaTest : public D3D9Test {
  protected:
   void SetUp() override {
     D3D9Test::SetUp();
-    SetCurrentDevice(device.Get());
-    platform::SetModuleResources(&modules_);
     manager_ = std::make_unique<DS_DocResManager>();
-    CurrentResourceManager() = manager_.get();
+    scene_.emplace(core::SceneContext{.device = device.Get(), .resources = manager_.get(), .modules = &modules_});
   }
   void TearDown() override {
+    scene_.reset();
     manager_.reset();
-    platform::SetModuleResources(nullptr);
-    SetCurrentDevice(nullptr);
     D3D9Test::TearDown();
   }
 
@@ -71,6 +69,7 @@ class MediaTest : public D3D9Test {
 
   platform::Win32ModuleResources modules_;
   std::unique_ptr<DS_DocResManager> manager_;
+  std::optional<core::ScopedSceneContext> scene_;
 };
 
 TEST_F(MediaTest, TextureRequestsFollowTheirOrigin) {

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "document/archive.h"
-#include "sprites/constructor_base.h"
+#include "objects/constructor_base.h"
 
 class DS_2D_Light;
 

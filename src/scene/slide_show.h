@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "core/unit_screen.h"
 #include "document/archive.h"
 #include "document/item.h"
 #include "layers/layer_2d.h"
 #include "layers/simple_mesh.h"
+#include "objects/constructor_base.h"
+#include "objects/runtime_object.h"
 #include "params/media_param.h"
-#include "sprites/constructor_base.h"
-#include "sprites/runtime_object.h"
 
 // One entry of the play list: an audio file carried in the document.
 class DS_AudioFile : public DS_IOF_Item {
@@ -57,7 +58,8 @@ class DS_SlideContainer : public DS_IOF_Item {
   void MoveSlide(float time);
   void RecreateSlideResources();
   virtual void ReleaseVolatileResources();
-  void LayoutSlide(int width, int height);
+  // The layer's placement for a width x height area; none without a layer.
+  std::optional<core::ScreenPlacement> LayoutSlide(int width, int height);
   void SetSlideStretch(bool flag);
 
   ClassHeader slideHeader{u"DS_SlideContainer", 1};

@@ -1,4 +1,4 @@
-#include "sprites/runtime_object.h"
+#include "objects/runtime_object.h"
 
 DS_ABObj::DS_ABObj(std::unique_ptr<DS_ABObj_Constructor> constructor_) : constructor(std::move(constructor_)) {}
 

@@ -1,4 +1,4 @@
-#include "params/param_io.h"
+#include "document/param_io.h"
 
 namespace params {
 

@@ -1,4 +1,4 @@
-#include "lights/underwater_light.h"
+#include "brushes/underwater_light.h"
 
 namespace {
 const bool registered = LightRegistry().Register<FakeUndervater>(u"FakeUndervater");

@@ -1,12 +1,11 @@
-#include "layers/slide_show.h"
+#include "scene/slide_show.h"
 
 #include <exception>
 
+#include "core/scene_context.h"
+#include "document/param_io.h"
 #include "document/scene_document.h"
-#include "gfx/current_device.h"
 #include "layers/quad_mesh.h"
-#include "layers/screen_mapping.h"
-#include "params/param_io.h"
 
 namespace {
 const bool slide_registered = SlideRegistry().Register<DS_SlideContainer>(u"DS_SlideContainer");
@@ -51,10 +50,16 @@ void DS_SlideContainer::Transfer(FieldIO& io) {
 }
 
 void DS_SlideContainer::PrepareSlide() {
+  // The objects are made on a screen that shows this slide laid out for a
+  // 1 x 1 area; the unit's own screen keeps the shown slide's placement.
+  core::UnitScreen preparing = core::CurrentScene().Screen();
   if (layer) {
     layer->CreateDeviceResources();
-    layer->Layout(1, 1);
+    preparing.Show(layer->Layout(1, 1));
   }
+  core::SceneContext context = core::CurrentScene();
+  context.screen = &preparing;
+  const core::ScopedSceneContext scene(context);
   for (auto& constructor : constructors) {
     if (!constructor) continue;
     if (std::unique_ptr<DS_ABObj> object = constructor->CreateObject()) objects.push_back(std::move(object));
@@ -104,8 +109,9 @@ void DS_SlideContainer::ReleaseVolatileResources() {
   if (layer) layer->ReleaseVolatileResources();
 }
 
-void DS_SlideContainer::LayoutSlide(int width, int height) {
-  if (layer) layer->Layout(width, height);
+std::optional<core::ScreenPlacement> DS_SlideContainer::LayoutSlide(int width, int height) {
+  if (!layer) return std::nullopt;
+  return layer->Layout(width, height);
 }
 
 void DS_SlideContainer::SetSlideStretch(bool flag) {
@@ -128,9 +134,12 @@ void DS_SlideShow_Light::Transfer(FieldIO& io) {
 }
 
 void DS_SlideShow_Light::ShowCurrentSlide() {
-  const layers::UnitScreen& screen = layers::CurrentUnitScreen();
-  if (screen.backBufferWidth != 0)
-    currentSlide->LayoutSlide(static_cast<int>(screen.backBufferWidth), static_cast<int>(screen.backBufferHeight));
+  core::UnitScreen& screen = core::CurrentScene().Screen();
+  if (screen.backBufferWidth != 0) {
+    const auto placement = currentSlide->LayoutSlide(static_cast<int>(screen.backBufferWidth),
+                                                     static_cast<int>(screen.backBufferHeight));
+    if (placement) screen.Show(*placement);
+  }
   currentSlide->RecreateSlideResources();
 }
 
@@ -179,11 +188,7 @@ bool DS_SlideShow_Light::PrepareWaitingSlide() {
     const int at = (start + i) % count;
     const auto& slide = slides[static_cast<std::size_t>(at)];
     if (slide && slide->waitingForPreparation) {
-      // Preparing lays the slide out for a 1 x 1 area on the unit's screen;
-      // the shown slide's mapping and camera are put back after it.
-      const layers::UnitScreen shown = layers::CurrentUnitScreen();
       ReadySlide(at);
-      layers::CurrentUnitScreen() = shown;
       return true;
     }
   }
