@@ -1,7 +1,10 @@
 // artgen: the procedural pictures of the demo scene and of the program.
 //   artgen list                          names, sizes and descriptions
-//   artgen NAME [--seed N] -o FILE       paints NAME; FILE ends in .png or .jpg
+//   artgen NAME [--seed N] [--size WxH] -o FILE
+//                                        paints NAME (at its own size, or
+//                                        W x H); FILE ends in .png or .jpg
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -14,7 +17,7 @@ namespace {
 
 int Usage() {
   std::cerr << "usage: artgen list\n"
-               "       artgen NAME [--seed N] -o FILE.png|FILE.jpg\n";
+               "       artgen NAME [--seed N] [--size WxH] -o FILE.png|FILE.jpg\n";
   return 2;
 }
 
@@ -36,6 +39,7 @@ int main(int argc, char** argv) {
 
   std::string out_path;
   std::uint32_t seed = 1;
+  int width = 0, height = 0;  // 0: the picture's own size
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && i + 1 < args.size()) {
       out_path = args[++i];
@@ -44,6 +48,13 @@ int main(int argc, char** argv) {
       const unsigned long value = std::strtoul(args[++i].c_str(), &end, 10);
       if (*end != '\0' || value > 0xFFFFFFFFul) return Usage();
       seed = static_cast<std::uint32_t>(value);
+    } else if (args[i] == "--size" && i + 1 < args.size()) {
+      unsigned w = 0, h = 0;
+      char tail = 0;
+      if (std::sscanf(args[++i].c_str(), "%ux%u%c", &w, &h, &tail) != 2 || w == 0 || h == 0 || w > 8192 || h > 8192)
+        return Usage();
+      width = static_cast<int>(w);
+      height = static_cast<int>(h);
     } else {
       return Usage();
     }
@@ -62,7 +73,8 @@ int main(int argc, char** argv) {
     return Usage();
   }
 
-  const std::vector<std::uint8_t> file = artgen::Encode(artgen::Paint(*kind, seed), format, seed);
+  const std::vector<std::uint8_t> file = artgen::Encode(
+      width ? artgen::Paint(*kind, seed, width, height) : artgen::Paint(*kind, seed), format, seed);
   std::ofstream out(out_path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   if (!out || file.empty()) {

@@ -41,8 +41,10 @@ const PictureKind* FindPicture(std::string_view name) {
   return nullptr;
 }
 
-Canvas Paint(const PictureKind& kind, std::uint32_t seed) {
-  Canvas canvas(kind.width, kind.height, kind.alpha);
+Canvas Paint(const PictureKind& kind, std::uint32_t seed) { return Paint(kind, seed, kind.width, kind.height); }
+
+Canvas Paint(const PictureKind& kind, std::uint32_t seed, int width, int height) {
+  Canvas canvas(width, height, kind.alpha);
   kind.paint(canvas, seed);
   return canvas;
 }

@@ -42,6 +42,9 @@ std::span<const PictureKind> PictureKinds();
 const PictureKind* FindPicture(std::string_view name);
 
 Canvas Paint(const PictureKind& kind, std::uint32_t seed);
+// The same picture at another size (the painters work in fractions of the
+// canvas): small copies for examples and tests.
+Canvas Paint(const PictureKind& kind, std::uint32_t seed, int width, int height);
 
 enum class FileFormat { kPng, kJpeg };
 

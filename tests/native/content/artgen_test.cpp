@@ -47,6 +47,25 @@ TEST_P(EveryPicture, IsDeterministicAndDecodesToItsSize) {
   EXPECT_GT(std::sqrt(sum_sq / count - mean * mean), 8.0) << kind.name;
 }
 
+// Painted small, a picture is still a picture of that size, not a corner
+// of the large one or a flat fill.
+TEST_P(EveryPicture, PaintsAtAnotherSize) {
+  const artgen::PictureKind& kind = GetParam();
+  const int w = kind.width / 4, h = kind.height / 4;
+  const artgen::Canvas small = artgen::Paint(kind, 3, w, h);
+  ASSERT_EQ(small.width, w);
+  ASSERT_EQ(small.height, h);
+  ASSERT_EQ(small.pixels.size(), std::size_t(w) * h);
+  double sum = 0.0, sum_sq = 0.0;
+  for (const artgen::Color& c : small.pixels) {
+    const double v = (c.r + c.g + c.b) / 3.0 * c.a * 255.0;
+    sum += v;
+    sum_sq += v * v;
+  }
+  const double mean = sum / small.pixels.size();
+  EXPECT_GT(std::sqrt(sum_sq / small.pixels.size() - mean * mean), 8.0) << kind.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Artgen, EveryPicture, ::testing::ValuesIn(artgen::PictureKinds().begin(), artgen::PictureKinds().end()),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -1,38 +1,18 @@
-// Compiled effects on the OpenGL device: the effects fxbuild makes are read
-// into their description, take their parameters by name and draw what
-// their passes set up, as the Direct3D device draws them in the Wine tests.
+// Compiled effects on the OpenGL device beyond the drawing cases both
+// devices run (tests/common/device_conformance.cpp): the description the
+// effect data is read into, states bound to parameters, and what the
+// device does where Wine's D3DX differs.
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
-#include "../../common/shader_cases.h"
 #include "effect_description.h"
-#include "effect_writer.h"
 #include "gfx/effect_data.h"
 #include "gfx/gl/gl_effect.h"
 #include "gl_fixture.h"
 
 namespace gfx::gl::test {
 namespace {
-
-std::vector<std::uint8_t> BuildFixture(const std::string& path) {
-  std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/" + path);
-  std::stringstream text;
-  text << in.rdbuf();
-  fxbuild::EffectDescription description;
-  std::vector<std::uint8_t> data;
-  std::string error;
-  EXPECT_TRUE(fxbuild::ParseDescription(text.str(), &description, &error) &&
-              fxbuild::BuildEffect(description, &data, &error))
-      << path << ": " << error;
-  return data;
-}
-
-struct TexVertex {
-  float x, y, z, u, v;
-};
 
 class GlEffectTest : public GlFlatTest {
  protected:
@@ -54,74 +34,6 @@ class GlEffectTest : public GlFlatTest {
     fx->End();
   }
 };
-
-TEST_F(GlEffectTest, FxbuildEffectIsParameterisedByNameAndDrawn) {
-  const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
-  Ref<Effect> fx;
-  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
-
-  auto picture = Flat(0xFF804020u);
-  const float scale[2] = {0.5f, 0.25f};
-  ASSERT_EQ(fx->SetFloatArray("Scale", scale), core::kOk);
-  ASSERT_EQ(fx->SetTexture("Background", picture.Get()), core::kOk);
-  EXPECT_EQ(fx->SetFloat("NotDeclared", 1.0f), core::kOk);
-  EXPECT_EQ(fx->SetTexture("Mask", picture.Get()), core::kOk);
-  EXPECT_EQ(fx->SetMatrix("NoMatrix", core::Identity()), core::kOk);
-  EXPECT_NE(fx->SetTechnique("NoSuchTechnique"), core::kOk);
-  EXPECT_NE(fx->SetTexture("Scale", picture.Get()), core::kOk);  // declared, but no texture
-
-  struct Case {
-    const char* technique;
-    Rgba want;
-  } cases[] = {
-      {"Main", {128, 96, 80, -1}},      // picture * 0.5 + 0.25
-      {"MainFX", {127, 191, 223, -1}},  // 1 - picture
-      {"Plain", {128, 64, 32, -1}},     // the picture through the fixed-function stages
-  };
-  for (const auto& c : cases) {
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    ASSERT_EQ(fx->SetTechnique(c.technique), core::kOk) << c.technique;
-    DrawPasses(fx.Get());
-    ExpectPixel(32, 32, c.want, 3, c.technique);
-  }
-
-  // A parameter change shows in the next draw.
-  const float other[2] = {1.0f, 0.0f};
-  fx->SetFloatArray("Scale", other);
-  fx->SetTechnique("Main");
-  DrawPasses(fx.Get());
-  ExpectPixel(32, 32, {128, 64, 32, -1}, 3, "Scale = (1, 0)");
-
-  EXPECT_EQ(fx->OnLostDevice(), core::kOk);
-  EXPECT_EQ(fx->OnResetDevice(), core::kOk);
-}
-
-// A pass that sets transforms, a light and the material; End puts them
-// back (shader_cases.h).
-TEST_F(GlEffectTest, PassStatesSetTransformsLightsAndMaterial) {
-  const auto data = BuildFixture("tests/fixtures/gfx/lit_test.fxd");
-  Ref<Effect> fx;
-  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
-  ASSERT_EQ(fx->SetTechnique("Lit"), core::kOk);
-  auto vb = Buffer(gfx::test::kLitQuad, 4);
-  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
-  Stage(0, TextureStageState::ColorArg1, TextureArg::Diffuse);
-  device->SetFVF(Fvf::XYZ | Fvf::Normal);
-  device->SetStreamSource(0, vb.Get(), 0, sizeof gfx::test::kLitQuad[0]);
-  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-  std::uint32_t passes = 0;
-  ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
-  ASSERT_EQ(fx->BeginPass(0), core::kOk);
-  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-  for (const auto& p : gfx::test::kLitProbes)
-    if (p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, "in the pass");
-  fx->EndPass();
-  fx->End();
-  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-  ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-  for (const auto& p : gfx::test::kLitProbes)
-    if (!p.in_pass) ExpectPixel(p.x, p.y, {p.want.r, p.want.g, p.want.b, -1}, 3, "after End");
-}
 
 // States that name a parameter take its current value, at BeginPass and
 // at CommitChanges; values too short for their state change nothing.
@@ -181,7 +93,10 @@ TEST_F(GlEffectTest, StatesFollowTheParametersTheyName) {
   EXPECT_EQ(host->RenderStateValue(static_cast<std::uint32_t>(RenderState::AlphaRef)), 0u);
 }
 
-TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
+// Told not to save the state, End leaves what the passes set (Wine's D3DX
+// takes the pass's shader away all the same, so this case is the OpenGL
+// device's own). A lost and reset device keeps its effects.
+TEST_F(GlEffectTest, EndLeavesThePassesStatesWhenToldNotToSaveThem) {
   const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
   Ref<Effect> fx;
   ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
@@ -190,56 +105,15 @@ TEST_F(GlEffectTest, EndPutsBackWhatThePassesSetUnlessTold) {
   const float scale[2] = {0.5f, 0.25f};
   fx->SetFloatArray("Scale", scale);
   fx->SetTechnique("Main");
-  struct Case {
-    std::uint32_t flags;
-    Rgba want;  // of a plain draw after End
-  } cases[] = {
-      {EffectBegin::kDoNotSaveState, {128, 96, 80, -1}},  // the pass's shader stays
-      {0, {128, 64, 32, -1}},                           // no pixel shader again: the picture
-  };
-  for (const auto& c : cases) {
-    device->SetPixelShader(nullptr);
-    device->SetTexture(0, picture.Get());
-    DrawPasses(fx.Get(), c.flags);
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
-    ExpectPixel(32, 32, c.want, 3, "flags " + std::to_string(c.flags));
-  }
   device->SetPixelShader(nullptr);
-}
-
-// The heat distortion over the flame layer, drawn as the layer draws it:
-// vertices with a position and one coordinate set through the camera.
-TEST_F(GlEffectTest, HeatDistortionShiftsWhereTheSceneIsRead) {
-  using namespace gfx::test;
-  const auto data = BuildFixture("content/effects/heat_distortion.fxd");
-  Ref<Effect> fx;
-  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
-  auto scene = MakeTexture<std::uint32_t>(4, 1, Format::A8R8G8B8, [](std::uint32_t x, auto) { return kHeatColumns[x]; });
-  auto bump = Flat(kHeatBump);
-  fx->SetTexture("SceneTex", scene.Get());
-  fx->SetTexture("Bumpmap", bump.Get());
-  ASSERT_EQ(fx->SetTechnique("BumpmapDistortLow2"), core::kOk);
-  device->SetTransform(TransformState::View, core::LookAtLH({0, 0, -1}, {0, 0, 0}, {0, 1, 0}));
-  device->SetTransform(TransformState::Projection, core::OrthoOffCenterLH(0, kSize, kSize, 0, -5000, 5000));
-  const TexVertex v[4] = {{0, kSize, 0, 0, 1}, {0, 0, 0, 0, 0}, {kSize, kSize, 0, 1, 1}, {kSize, 0, 0, 1, 0}};
-  auto vb = Buffer(v, 4);
-  for (const auto& c : kHeatCases) {
-    fx->SetFloat("stenght", c.strength);
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    std::uint32_t passes = 0;
-    ASSERT_EQ(fx->Begin(&passes, 0), core::kOk);
-    for (std::uint32_t p = 0; p < passes; ++p) {
-      ASSERT_EQ(fx->BeginPass(p), core::kOk);
-      device->SetVertexShader(nullptr);
-      device->SetFVF(Fvf::XYZ | Fvf::Tex1);
-      device->SetStreamSource(0, vb.Get(), 0, sizeof(TexVertex));
-      ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
-      fx->EndPass();
-    }
-    fx->End();
-    ExpectPixel(c.x, 32, {c.want.r, c.want.g, c.want.b, -1}, 12, "strength " + std::to_string(c.strength));
-  }
+  device->SetTexture(0, picture.Get());
+  DrawPasses(fx.Get(), EffectBegin::kDoNotSaveState);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+  ExpectPixel(32, 32, {128, 96, 80, -1}, 3, "the pass's shader stays");
+  device->SetPixelShader(nullptr);
+  EXPECT_EQ(fx->OnLostDevice(), core::kOk);
+  EXPECT_EQ(fx->OnResetDevice(), core::kOk);
 }
 
 TEST_F(GlEffectTest, RefusesDataItCannotUse) {

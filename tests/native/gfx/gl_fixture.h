@@ -33,6 +33,10 @@ struct Rgba {
   int r, g, b, a;
 };
 
+// The compiled effect data fxbuild makes of an effect description of the
+// source tree (gl_conformance_target.cpp).
+std::vector<std::uint8_t> BuildFixture(const std::string& path);
+
 inline std::shared_ptr<EglContext> SharedContext(std::string* error) {
   static std::string failure;
   static std::shared_ptr<EglContext> context = EglContext::CreateHeadless(&failure);

@@ -20,6 +20,37 @@ struct Rgb {
   int r, g, b;
 };
 
+// A window of its own with a real Direct3D 9 device in it (windowed_d3d9.h),
+// wrapped as the drawing device.
+class D3D9Window {
+ public:
+  D3D9Window() = default;
+  D3D9Window(const D3D9Window&) = delete;
+  D3D9Window& operator=(const D3D9Window&) = delete;
+  ~D3D9Window() { Close(); }
+
+  // False with the step that failed.
+  bool Open(int width, int height, std::string* error);
+  // Releases the device, expecting that no device object outlives it.
+  void Close();
+
+  IDirect3DDevice9* native = nullptr;
+  Ref<Device> device;
+
+ private:
+  HMODULE d3d9_module_ = nullptr;
+  HWND window_ = nullptr;
+  IDirect3D9* d3d_ = nullptr;
+};
+
+// The bytes of a file; empty when it cannot be read.
+std::vector<std::uint8_t> ReadFileBytes(const char* path);
+
+// The pixels of a render target (or a surface in system memory) as
+// 0xAARRGGBB words, rows from the top; a format without alpha reads opaque.
+bool ReadSurface(IDirect3DDevice9* device, IDirect3DSurface9* surface, std::vector<std::uint32_t>* argb,
+                 std::uint32_t* width, std::uint32_t* height);
+
 class D3D9Test : public ::testing::Test {
  protected:
   static constexpr int kSize = 64;  // back buffer width and height
@@ -59,9 +90,7 @@ class D3D9Test : public ::testing::Test {
   int back_buffer_height = kSize;
 
  private:
-  HMODULE d3d9_module_ = nullptr;
-  HWND window_ = nullptr;
-  IDirect3D9* d3d_ = nullptr;
+  D3D9Window window_;
 };
 
 // Vertex layouts used by the tests.

@@ -92,22 +92,9 @@ class WaterDrawTest : public D3D9Test {
   // The whole render target, row by row.
   std::vector<std::uint32_t> Snapshot() {
     std::vector<std::uint32_t> out;
+    std::uint32_t w = 0, h = 0;
     IDirect3DSurface9* rt = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    D3DSURFACE_DESC desc;
-    if (SUCCEEDED(native->GetRenderTarget(0, &rt)) && SUCCEEDED(rt->GetDesc(&desc)) &&
-        SUCCEEDED(native->CreateOffscreenPlainSurface(desc.Width, desc.Height, desc.Format, D3DPOOL_SYSTEMMEM, &copy,
-                                                      nullptr)) &&
-        SUCCEEDED(native->GetRenderTargetData(rt, copy))) {
-      D3DLOCKED_RECT r;
-      if (SUCCEEDED(copy->LockRect(&r, nullptr, D3DLOCK_READONLY))) {
-        out.resize(desc.Width * desc.Height);
-        for (UINT y = 0; y < desc.Height; ++y)
-          std::memcpy(&out[y * desc.Width], static_cast<const std::uint8_t*>(r.pBits) + y * r.Pitch, desc.Width * 4);
-        copy->UnlockRect();
-      }
-    }
-    if (copy) copy->Release();
+    if (SUCCEEDED(native->GetRenderTarget(0, &rt))) ReadSurface(native, rt, &out, &w, &h);
     if (rt) rt->Release();
     EXPECT_EQ(out.size(), 800u * 600u);
     return out;
