@@ -27,9 +27,7 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   auto* show = dynamic_cast<DS_SlideShow_Light*>(document.root.get());
   if (!show) throw DocumentError(0, "the root is not a slide show");
   show->PrepareFirstSlide();
-  AudioList& audio = show->audio;
-  for (std::size_t i = 0; i < audio.size(); ++i)
-    if (audio[i]) ExtractAudioFile(*audio[i], i, services.temp_files);
+  ExtractAudioFiles(show->audio, services.temp_files);
   show->SetStretchAll(services.stretch ? services.stretch() : true);
 
   document.root.release();
