@@ -22,7 +22,7 @@ def started(saver, settle=1.5, drawing=True):
     scene to run: its first frames, while the renderer prepares its shaders,
     take up to a second or more each, and input waits for the frame in hand.
     Then lets it settle."""
-    assert find_windows(), "no window titled " + TITLE
+    assert find_windows(timeout=60), "no window titled " + TITLE
     if drawing:
         assert wait_until(lambda: saver.frame_rates()[-1:] > [2.0], 60), "the scene does not run"
     time.sleep(settle)
