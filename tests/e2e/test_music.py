@@ -7,14 +7,13 @@ captured from a private ALSA device. On a busy machine the capture
 has gaps, so the checks look at levels and at the presence of sound, not at
 exact durations."""
 
-import json
 import os
 import subprocess
 import unittest
 
 from audio import AudioCapture, set_sound_settings, wine_path, write_tone
-from harness import BUILD, SCR, Saver, close_window, find_windows, wait_until
-from test_made_saver import ARTGEN, SCENETOOL, manifest
+from harness import BUILD, Saver, close_window, find_windows, wait_until
+from test_made_saver import ARTGEN, made_saver, manifest
 
 PROBE = os.path.join(BUILD, "win", "music_probe.exe")
 SILENT = float("-inf")
@@ -99,12 +98,7 @@ class SaverMusic(unittest.TestCase):
             {"class": "DS_AudioFile", "version": 1, "path": "Track01.wav",
              "data": {"file_name": "C:\\%s\\Track01.wav" % cd, "file": tone}}
             for cd, tone in (("CD1", "low.wav"), ("CD2", "high.wav"))]
-        with open(os.path.join(folder, "tones.json"), "w") as f:
-            json.dump(document, f)
-        scene = os.path.join(folder, "tones.scene")
-        cls.scr = os.path.join(folder, "tones.scr")
-        subprocess.run([SCENETOOL, "pack", os.path.join(folder, "tones.json"), "-o", scene], check=True)
-        subprocess.run([SCENETOOL, "embed", scene, SCR, "-o", cls.scr], check=True)
+        cls.scr = made_saver(folder, "tones", document)
 
     @classmethod
     def tearDownClass(cls):
