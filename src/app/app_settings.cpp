@@ -20,6 +20,9 @@ void AppSettings::SaveStretchSetting(bool stretch) {
 
 SoundSettings AppSettings::ReadSoundSettings(SoundSettings sound) const {
   store_.ReadDword(path_, kSoundVolumeValue, sound.volume);
+  // Anything above full level (written by hand, or by another program) is
+  // full level: the player takes no level above 0 dB.
+  sound.volume = std::min<std::uint32_t>(sound.volume, 100);
   store_.ReadDword(path_, kSoundBalanceValue, sound.balance);
   std::uint32_t muted = sound.muted ? 1 : 0;
   if (store_.ReadDword(path_, kMuteSoundValue, muted)) sound.muted = muted != 0;

@@ -40,7 +40,8 @@ class AppSettings {
   // Sets this object's copy and stores it.
   void SaveStretchSetting(bool stretch);
 
-  // The stored sound values; a missing value leaves the field as given.
+  // The stored sound values; a missing value leaves the field as given, and
+  // a volume above 100 reads as 100.
   SoundSettings ReadSoundSettings(SoundSettings defaults = {}) const;
   void WriteSoundSettings(const SoundSettings& sound);
 

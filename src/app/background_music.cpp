@@ -1,5 +1,7 @@
 #include "app/background_music.h"
 
+#include <algorithm>
+#include <set>
 #include <utility>
 
 namespace app {
@@ -55,7 +57,8 @@ void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position
   }
   for (std::size_t tried = 0; tried < audio.size(); ++tried) {
     const DS_AudioFile* entry = audio[position].get();
-    const bool playing = entry && player_->PlayFile(entry->data.file_name);
+    const bool playing =
+        entry && platform::IsLocalFilePath(entry->data.file_name) && player_->PlayFile(entry->data.file_name);
     advance();
     if (playing) {
       if (read_settings_) settings_ = read_settings_(settings_);
@@ -90,17 +93,53 @@ std::u16string TempAudioName(const std::u16string& stored_name, std::size_t inde
   return made;
 }
 
-void ExtractAudioFile(DS_AudioFile& entry, std::size_t index, platform::TempFiles& files) {
-  EmbeddedFile& data = entry.data;
-  if (data.size() == 0) return;
-  if (files.FileExists(data.file_name)) {
-    data.SetData({});
-    return;
+namespace {
+
+char16_t FoldCase(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+std::u16string Folded(std::u16string name) {
+  for (char16_t& c : name) c = FoldCase(c);
+  return name;
+}
+
+// `name`, or when a name equal to it but for case is taken already, the
+// first free one of "stem-2.ext", "stem-3.ext", ... (the stem cut where the
+// name would grow too long). `taken` gets the name chosen.
+std::u16string UniqueName(const std::u16string& name, std::set<std::u16string>& taken) {
+  if (taken.insert(Folded(name)).second) return name;
+  const std::size_t dot = name.find_last_of(u'.');
+  const bool has_extension = dot != std::u16string::npos && dot > 0 && IsPlainExtension(name.substr(dot + 1));
+  const std::u16string extension = has_extension ? name.substr(dot) : std::u16string();
+  const std::u16string stem = has_extension ? name.substr(0, dot) : name;
+  // Each taken name rules out at most one number.
+  for (std::size_t n = 2; n <= taken.size() + 1; ++n) {
+    std::u16string suffix = u"-";
+    for (char c : std::to_string(n)) suffix += static_cast<char16_t>(c);
+    std::u16string cut = stem.substr(0, platform::kMaxPlainFileNameLength - suffix.size() - extension.size());
+    while (!cut.empty() && (cut.back() == u' ' || cut.back() == u'.')) cut.pop_back();
+    const std::u16string candidate = (cut.empty() ? u"audio" : cut) + suffix + extension;
+    if (platform::IsPlainFileName(candidate) && taken.insert(Folded(candidate)).second) return candidate;
   }
-  std::u16string path = files.WriteTempFile(TempAudioName(data.file_name, index), data.bytes());
-  if (path.empty()) return;
-  data.file_name = std::move(path);
-  data.SetData({});
+  return name;
+}
+
+}  // namespace
+
+void ExtractAudioFiles(AudioList& audio, platform::TempFiles& files) {
+  std::set<std::u16string> taken;
+  for (std::size_t index = 0; index < audio.size(); ++index) {
+    if (!audio[index]) continue;
+    EmbeddedFile& data = audio[index]->data;
+    if (data.size() == 0) continue;
+    if (platform::IsLocalFilePath(data.file_name) && files.FileExists(data.file_name)) {
+      data.SetData({});
+      continue;
+    }
+    std::u16string path = files.WriteTempFile(UniqueName(TempAudioName(data.file_name, index), taken), data.bytes());
+    if (path.empty()) continue;
+    data.file_name = std::move(path);
+    data.SetData({});
+  }
 }
 
 }  // namespace app

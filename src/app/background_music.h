@@ -52,7 +52,8 @@ class BackgroundMusic {
 
   // One step of a slot's play list: starts the file at `position`, reads the
   // settings again and applies them, and moves `position` to the next entry
-  // (back to the first after the last). A file that cannot be played is
+  // (back to the first after the last). A file that cannot be played, or
+  // whose name is not a local path (platform::IsLocalFilePath), is
   // passed over for the one after it, at most once around the list, so a
   // list of unplayable files stays silent and the step still ends. Without a
   // graph nothing plays and the position moves by one entry. An empty list
@@ -74,10 +75,13 @@ class BackgroundMusic {
 // made from the entry's index that keeps a plain extension ("audio2.wav").
 std::u16string TempAudioName(const std::u16string& stored_name, std::size_t index);
 
-// Makes an entry playable by name. An entry without bytes keeps its name.
-// When a file exists at the stored name it is used and the bytes are
-// dropped; otherwise the bytes are written into the temporary folder and the
-// entry names that file. When writing fails the entry stays as it was.
-void ExtractAudioFile(DS_AudioFile& entry, std::size_t index, platform::TempFiles& files);
+// Makes every entry of a play list playable by name. An entry without bytes
+// keeps its name. When a file exists at the stored name (a local one, see
+// platform::IsLocalFilePath) it is used and the bytes are dropped; otherwise
+// the bytes are written into the temporary folder under the entry's
+// TempAudioName, made unique within the list (ignoring case, as Windows
+// does: "Track01.wav", "Track01-2.wav", ...), and the entry names that
+// file. When writing fails the entry stays as it was.
+void ExtractAudioFiles(AudioList& audio, platform::TempFiles& files);
 
 }  // namespace app

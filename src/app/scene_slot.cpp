@@ -29,9 +29,7 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   loading.resources = document.resources.get();
   const core::ScopedSceneContext scene(loading);
   show->PrepareFirstSlide();
-  AudioList& audio = show->audio;
-  for (std::size_t i = 0; i < audio.size(); ++i)
-    if (audio[i]) ExtractAudioFile(*audio[i], i, services.temp_files);
+  ExtractAudioFiles(show->audio, services.temp_files);
   show->SetStretchAll(services.stretch ? services.stretch() : true);
 
   document.root.release();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/scene_context.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -58,9 +59,7 @@ bool Fill(Buffer& buffer, const void* bytes, std::size_t size) {
 TextureRef TextureFromMemory(std::span<const std::uint8_t> bytes) { return TextureFromBytes(bytes, PictureLoad()); }
 
 std::vector<std::uint8_t> ReadLocalFile(const std::u16string& path) {
-  // Two leading separators name a network share or a device namespace.
-  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
-  if (path.empty() || (path.size() >= 2 && separator(path[0]) && separator(path[1]))) return {};
+  if (!platform::IsLocalFilePath(path)) return {};
   std::error_code error;
   const std::filesystem::path p(path);
   if (!std::filesystem::is_regular_file(p, error) || error) return {};

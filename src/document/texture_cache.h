@@ -64,9 +64,9 @@ TextureRef LoadLibraryTexture(platform::LibraryHandle library, std::int64_t id);
 // in write-only managed buffers whose vertices are vertex_stride bytes apart.
 MeshRecord MeshFromMemory(std::span<const std::uint8_t> bytes, std::uint32_t vertex_stride);
 
-// Reads a file that a document names by path: a plain local file only (no
-// network share or device name) of at most kMaxLocalFileBytes. Empty when
-// it cannot be read.
+// Reads a file that a document names by path: a regular local file only (no
+// network share or device name, see platform::IsLocalFilePath) of at most
+// kMaxLocalFileBytes. Empty when it cannot be read.
 inline constexpr std::uintmax_t kMaxLocalFileBytes = 256u << 20;
 std::vector<std::uint8_t> ReadLocalFile(const std::u16string& path);
 

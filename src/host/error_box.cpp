@@ -13,7 +13,6 @@ ErrorBoxRepaint StepErrorBox(ErrorBox& box, const IntRect& bounds, bool preview,
     if (preview) {
       box = {static_cast<float>(bounds.left), static_cast<float>(bounds.top),
              static_cast<float>(bounds.width()), static_cast<float>(bounds.height()), 0, 0};
-      repaint.whole_window = true;
     } else {
       box.width = kErrorBoxWidth;
       box.height = kErrorBoxHeight;
@@ -21,9 +20,10 @@ ErrorBoxRepaint StepErrorBox(ErrorBox& box, const IntRect& bounds, bool preview,
       box.top = bounds.top + (bounds.height() - kErrorBoxHeight) / 2.0f;
       box.speed_x = bounds.width() / 10.0f;
       box.speed_y = bounds.height() / 20.0f;
-      repaint.box_moved = true;
-      repaint.old_rect = repaint.new_rect = box.rect();
     }
+    // Whatever the window showed before (the opening picture, the last
+    // frame) goes: the error screen is black but for the box.
+    repaint.whole_window = true;
     return repaint;
   }
   if (preview) return repaint;

@@ -7,10 +7,6 @@ namespace platform {
 
 namespace {
 
-// Longer names are refused rather than cut: Windows allows 255 characters
-// per name, and the folder's own path comes in front.
-constexpr std::size_t kMaxPlainNameLength = 200;
-
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
 
 bool IsDeviceName(std::u16string_view base) {
@@ -29,7 +25,7 @@ bool IsDeviceName(std::u16string_view base) {
 }  // namespace
 
 bool IsPlainFileName(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxPlainNameLength) return false;
+  if (name.empty() || name.size() > kMaxPlainFileNameLength) return false;
   if (name == u"." || name == u"..") return false;
   for (char16_t c : name) {
     if (c < 0x20) return false;
@@ -37,6 +33,15 @@ bool IsPlainFileName(const std::u16string& name) {
   }
   if (name.back() == u'.' || name.back() == u' ') return false;
   return !IsDeviceName(std::u16string_view(name).substr(0, name.find(u'.')));
+}
+
+bool IsLocalFilePath(std::u16string_view path) {
+  auto separator = [](char16_t c) { return c == u'\\' || c == u'/'; };
+  if (path.empty() || (path.size() >= 2 && separator(path[0]) && separator(path[1]))) return false;
+  if (path.find(u'?') != std::u16string_view::npos) return false;
+  const std::size_t last = path.find_last_of(u"\\/:");
+  const std::u16string_view name = last == std::u16string_view::npos ? path : path.substr(last + 1);
+  return !IsDeviceName(name.substr(0, name.find(u'.')));
 }
 
 }  // namespace platform

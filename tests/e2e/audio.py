@@ -86,6 +86,17 @@ class AudioCapture:
             return float("-inf")
         return 20 * math.log10(math.sqrt(sum(v * v for v in values) / len(values)))
 
+    def loudest_db(self, seconds=0.25):
+        """The highest RMS level over stretches of `seconds` of the sounding
+        part of the capture, in dB of full scale (-inf for silence): one
+        stretch played too loud shows here when the whole does not."""
+        values, rate, channels = self.samples()
+        values = [v for v in values if v != 0.0]
+        size = max(1, int(seconds * rate * channels))
+        stretches = [values[i:i + size] for i in range(0, len(values) - size + 1, size)] or [values]
+        loudest = max((sum(v * v for v in s) / len(s) for s in stretches if s), default=0.0)
+        return 20 * math.log10(math.sqrt(loudest)) if loudest > 0 else float("-inf")
+
     def sounding_seconds(self, threshold=1e-4):
         """How long the capture holds sound above threshold, in seconds."""
         values, rate, channels = self.samples()

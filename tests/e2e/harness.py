@@ -163,7 +163,8 @@ def _fields(line):
 
 def win32_windows(title=TITLE):
     """The top-level windows titled title, as Win32 sees them: dicts with
-    hwnd, topmost, caption, child, visible, x, y, client (w, h) and children
+    hwnd, topmost, caption, child, visible, x, y (the window's corner), cx, cy
+    (its client area's corner on the screen), client (w, h) and children
     (dicts with text and the same fields)."""
     return _parse_window_lines(helper("windows", title))
 

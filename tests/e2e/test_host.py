@@ -22,7 +22,7 @@ def started(saver, settle=1.5, drawing=True):
     scene to run: its first frames, while the renderer prepares its shaders,
     take up to a second or more each, and input waits for the frame in hand.
     Then lets it settle."""
-    assert find_windows(), "no window titled " + TITLE
+    assert find_windows(timeout=60), "no window titled " + TITLE
     if drawing:
         assert wait_until(lambda: saver.frame_rates()[-1:] > [2.0], 60), "the scene does not run"
     time.sleep(settle)
@@ -145,43 +145,67 @@ class QuietModes(unittest.TestCase):
                 self.assertEqual(find_windows(timeout=0, visible=False), [])
 
 
+def not_black_outside(shot, box, region, margin=16):
+    """Points of a grid over region (left, top, right, bottom) that are not
+    black, leaving out the box and a margin around it (the box may move
+    while the screen is read)."""
+    l, t, r, b = box
+    x0, y0, x1, y1 = region
+    return [(x, y) for y in range(y0, y1, 5) for x in range(x0, x1, 5)
+            if not (l - margin <= x < r + margin and t - margin <= y < b + margin)
+            and shot.pixel(x, y) != BLACK]
+
+
 class ErrorMode(unittest.TestCase):
-    def test_full_screen_shows_a_moving_error_box(self):
-        with Saver("/s", dll_overrides=NO_D3D9) as saver:
-            started(saver, settle=0.5, drawing=False)
-            t1 = time.monotonic()
-            first = Screenshot()
-            t1 = (t1 + time.monotonic()) / 2
-            time.sleep(1.0)
-            t2 = time.monotonic()
-            second = Screenshot()
-            t2 = (t2 + time.monotonic()) / 2
-            boxes = []
-            for shot in (first, second):
-                box = find_box(shot, WHITE)
-                self.assertIsNotNone(box, "no error box")
-                boxes.append(box)
-                left, top, right, bottom = box
-                # 300 x 150 with a one-pixel black frame around the window colour.
-                self.assertEqual((right - left + 2, bottom - top + 2), (300, 150))
-                self.assertEqual(shot.pixel(left - 1, top + 10), BLACK)
-                self.assertEqual(shot.pixel(left - 3, top + 10), BLACK)
-                dark = sum(1 for x in range(left, right) for y in range(top, bottom, 3)
-                           if shot.pixel(x, y) != WHITE)
-                self.assertGreater(dark, 50, "no text in the box")
-            # It starts centred and moves right and down at a tenth of the
-            # screen width and a twentieth of its height per second: the
-            # time since it was placed reads the same from x and from y.
-            (l1, t_1, _, _), (l2, t_2, _, _) = boxes
-            since_x = (l1 - 1 - (SCREEN[0] - 300) / 2) / (SCREEN[0] / 10)
-            since_y = (t_1 - 1 - (SCREEN[1] - 150) / 2) / (SCREEN[1] / 20)
-            self.assertGreaterEqual(since_x, 0)
-            self.assertAlmostEqual(since_x, since_y, delta=0.15)
-            dt = t2 - t1
-            self.assertAlmostEqual((l2 - l1) / dt, SCREEN[0] / 10, delta=SCREEN[0] / 10 * 0.25)
-            self.assertAlmostEqual((t_2 - t_1) / dt, SCREEN[1] / 20, delta=SCREEN[1] / 20 * 0.25)
-            press_key("a")
-            self.assertEqual(saver.wait(2), 0)
+    def test_full_screen_and_test_window_are_black_but_for_a_moving_error_box(self):
+        # The windows first show the opening picture; in error mode nothing
+        # of it may stay, and the box leaves no trail.
+        for switch in ("/s", "/t"):
+            with self.subTest(switch), Saver(switch, dll_overrides=NO_D3D9) as saver:
+                started(saver, settle=0.5, drawing=False)
+                w = win32_windows()[0]
+                width, height = w["client"]
+                region = (w["cx"], w["cy"], w["cx"] + width, w["cy"] + height)
+                t1 = time.monotonic()
+                first = Screenshot()
+                t1 = (t1 + time.monotonic()) / 2
+                time.sleep(1.0)
+                t2 = time.monotonic()
+                second = Screenshot()
+                t2 = (t2 + time.monotonic()) / 2
+                boxes = []
+                for shot in (first, second):
+                    box = find_box(shot, WHITE, region)
+                    self.assertIsNotNone(box, "no error box")
+                    boxes.append(box)
+                    left, top, right, bottom = box
+                    # 300 x 150 with a one-pixel black frame around the window colour.
+                    self.assertEqual((right - left + 2, bottom - top + 2), (300, 150))
+                    self.assertEqual(shot.pixel(left - 1, top + 10), BLACK)
+                    self.assertEqual(shot.pixel(left - 3, top + 10), BLACK)
+                    dark = sum(1 for x in range(left, right) for y in range(top, bottom, 3)
+                               if shot.pixel(x, y) != WHITE)
+                    self.assertGreater(dark, 50, "no text in the box")
+                    self.assertEqual(not_black_outside(shot, box, region)[:5], [], "not black around the box")
+                (l1, t_1, _, _), (l2, t_2, _, _) = boxes
+                self.assertNotEqual((l1, t_1), (l2, t_2), "the box stands still")
+                if switch == "/s":
+                    # It starts centred and moves right and down at a tenth of
+                    # the screen width and a twentieth of its height per
+                    # second: the time since it was placed reads the same from
+                    # x and from y. (The test window's box soon meets an edge.)
+                    since_x = (l1 - 1 - (width - 300) / 2) / (width / 10)
+                    since_y = (t_1 - 1 - (height - 150) / 2) / (height / 20)
+                    self.assertGreaterEqual(since_x, 0)
+                    self.assertAlmostEqual(since_x, since_y, delta=0.15)
+                    dt = t2 - t1
+                    self.assertAlmostEqual((l2 - l1) / dt, width / 10, delta=width / 10 * 0.25)
+                    self.assertAlmostEqual((t_2 - t_1) / dt, height / 20, delta=height / 20 * 0.25)
+                if switch == "/s":
+                    press_key("a")
+                else:
+                    close_window()
+                self.assertEqual(saver.wait(5), 0)
 
     def test_settings_mode_shows_a_message_box(self):
         with Saver("/c", dll_overrides=NO_D3D9) as saver:

@@ -30,6 +30,17 @@ def manifest(picture):
     }
 
 
+def made_saver(folder, name, document):
+    """Packs the manifest `document` (its files relative to folder) and
+    embeds it in a copy of the saver; the copy's path (folder/name.scr)."""
+    with open(os.path.join(folder, name + ".json"), "w") as f:
+        json.dump(document, f)
+    scene, scr = os.path.join(folder, name + ".scene"), os.path.join(folder, name + ".scr")
+    subprocess.run([SCENETOOL, "pack", os.path.join(folder, name + ".json"), "-o", scene], check=True)
+    subprocess.run([SCENETOOL, "embed", scene, SCR, "-o", scr], check=True)
+    return scr
+
+
 # Spread over the screen; at each of them the misty forest and the demo's
 # dusk differ well beyond the tolerance, checked below.
 PROBES = ((300, 200), (960, 300), (1600, 250), (500, 800), (1400, 900))
@@ -42,12 +53,7 @@ class MadeSaver(unittest.TestCase):
         tmp = cls.tmp.name
         cls.picture = os.path.join(tmp, "mine.png")
         subprocess.run([ARTGEN, "misty_forest", "-o", cls.picture], check=True)
-        with open(os.path.join(tmp, "mine.json"), "w") as f:
-            json.dump(manifest("mine.png"), f)
-        doc = os.path.join(tmp, "mine.scene")
-        cls.made = os.path.join(tmp, "mine.scr")
-        subprocess.run([SCENETOOL, "pack", os.path.join(tmp, "mine.json"), "-o", doc], check=True)
-        subprocess.run([SCENETOOL, "embed", doc, SCR, "-o", cls.made], check=True)
+        cls.made = made_saver(tmp, "mine", manifest("mine.png"))
 
     @classmethod
     def tearDownClass(cls):

@@ -1,8 +1,9 @@
 """Background music heard through Wine's real DirectShow and sound device:
 the play list, the stored volume and mute, and files that cannot play.
 
-The music probe plays files through the saver's own music code; what it
-plays is captured from a private ALSA device. On a busy machine the capture
+The music probe plays files through the saver's own music code, and a saver
+made with a document of short tones plays them itself; what they play is
+captured from a private ALSA device. On a busy machine the capture
 has gaps, so the checks look at levels and at the presence of sound, not at
 exact durations."""
 
@@ -11,7 +12,8 @@ import subprocess
 import unittest
 
 from audio import AudioCapture, set_sound_settings, wine_path, write_tone
-from harness import BUILD
+from harness import BUILD, Saver, close_window, find_windows, wait_until
+from test_made_saver import ARTGEN, made_saver, manifest
 
 PROBE = os.path.join(BUILD, "win", "music_probe.exe")
 SILENT = float("-inf")
@@ -47,6 +49,9 @@ class Music(unittest.TestCase):
         # short, tone, short again...: each completion starts the next file.
         self.assertGreaterEqual(words.count("complete"), 2, words)
         self.assertEqual(words[-2:], ["volume=100", "mute=0"])
+        # Each step starts a file through a source of its own; the graph
+        # keeps only the one that plays.
+        self.assertIn("sources=1", words)
         self.assertGreater(capture.sounding_seconds(), 0.3)
         # The tones peak 6 dB below full scale; full level plays them loud.
         self.assertGreater(capture.level_db(), -15.0)
@@ -68,12 +73,64 @@ class Music(unittest.TestCase):
 
     def test_a_missing_file_is_silent_and_passed_over(self):
         words, capture = play(1.0, self.missing)
-        self.assertEqual(words, ["volume=100", "mute=0"])
+        self.assertEqual(words, ["sources=0", "filters=0", "volume=100", "mute=0"])
         self.assertEqual(capture.level_db(), SILENT)
 
         words, capture = play(2.5, self.missing, self.short)
         self.assertGreaterEqual(words.count("complete"), 1, words)
         self.assertNotEqual(capture.level_db(), SILENT)
+
+
+class SaverMusic(unittest.TestCase):
+    """The saver itself in its test window, with a document whose play list
+    is two one-second tones stored under one file name in two folders, so
+    that every second starts the next file."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.files = AudioCapture()
+        folder = cls.files.folder
+        write_tone(os.path.join(folder, "low.wav"), 1.0, frequency=440)
+        write_tone(os.path.join(folder, "high.wav"), 1.0, frequency=660)
+        subprocess.run([ARTGEN, "misty_forest", "-o", os.path.join(folder, "mine.png")], check=True)
+        document = manifest("mine.png")
+        document["root"]["audio"] = [
+            {"class": "DS_AudioFile", "version": 1, "path": "Track01.wav",
+             "data": {"file_name": "C:\\%s\\Track01.wav" % cd, "file": tone}}
+            for cd, tone in (("CD1", "low.wav"), ("CD2", "high.wav"))]
+        cls.scr = made_saver(folder, "tones", document)
+
+    @classmethod
+    def tearDownClass(cls):
+        set_sound_settings()
+
+    def run_saver(self, sounding=4.0, frames=30):
+        """Runs the saver until the capture holds `sounding` seconds of sound
+        (or, silent, for `frames` seconds of drawing); the capture."""
+        capture = AudioCapture()
+        with Saver("/t", scr=self.scr, env=capture.env()) as saver:
+            self.assertTrue(find_windows())
+            wait_until(lambda: capture.sounding_seconds() >= sounding or len(saver.frame_rates()) >= frames
+                       or saver.wait(0) is not None, 90, step=0.5)
+            self.assertIsNone(saver.wait(0), "the saver ended by itself")
+            close_window()
+            self.assertEqual(saver.wait(10), 0)
+        return capture
+
+    def test_the_stored_volume_is_heard_at_every_step_and_mute_is_silent(self):
+        set_sound_settings(volume=100)
+        full = self.run_saver()
+        set_sound_settings(volume=50)
+        half = self.run_saver()
+        # Four seconds of sound are four steps of the play list.
+        for capture in (full, half):
+            self.assertGreaterEqual(capture.sounding_seconds(), 3.0)
+        self.assertAlmostEqual(half.level_db() - full.level_db(), -20.0, delta=2.0)
+        self.assertLess(half.loudest_db(), full.level_db() - 17.0, "a step played louder than the setting")
+
+        set_sound_settings(mute=1)
+        muted = self.run_saver(sounding=0.1, frames=8)
+        self.assertEqual(muted.level_db(), SILENT)
 
 
 if __name__ == "__main__":

@@ -35,7 +35,15 @@ void DirectShowAudioPlayer::StartAudioGraph() {
 
 bool DirectShowAudioPlayer::PlayFile(const std::u16string& path) {
   if (!graph_) return false;
-  const std::wstring name = core::ToWide(path);
+  const bool playing = StartFile(core::ToWide(path));
+  // Earlier sources, and decoders the new file did not need, are left
+  // unconnected: each would keep its file and threads for the rest of the
+  // run, and every later switch would handle it again.
+  RemoveUnconnectedFilters();
+  return playing;
+}
+
+bool DirectShowAudioPlayer::StartFile(const std::wstring& name) {
   IBaseFilter* source = nullptr;
   graph_->AddSourceFilter(name.c_str(), name.c_str(), &source);
   if (source) {
@@ -49,6 +57,37 @@ bool DirectShowAudioPlayer::PlayFile(const std::u16string& path) {
   return control_ && SUCCEEDED(control_->Run());
 }
 
+std::vector<IBaseFilter*> DirectShowAudioPlayer::Filters() const {
+  // The list is taken first: changing the graph invalidates an enumerator.
+  std::vector<IBaseFilter*> filters;
+  IEnumFilters* list = nullptr;
+  if (graph_ && SUCCEEDED(graph_->EnumFilters(&list)) && list) {
+    IBaseFilter* filter = nullptr;
+    while (list->Next(1, &filter, nullptr) == S_OK) filters.push_back(filter);
+    list->Release();
+  }
+  return filters;
+}
+
+void DirectShowAudioPlayer::RemoveUnconnectedFilters() {
+  for (IBaseFilter* filter : Filters()) {
+    bool connected = false;
+    IEnumPins* pins = nullptr;
+    if (SUCCEEDED(filter->EnumPins(&pins)) && pins) {
+      IPin* pin = nullptr;
+      while (!connected && pins->Next(1, &pin, nullptr) == S_OK) {
+        IPin* peer = nullptr;
+        connected = SUCCEEDED(pin->ConnectedTo(&peer)) && peer;
+        if (peer) peer->Release();
+        pin->Release();
+      }
+      pins->Release();
+    }
+    if (!connected) graph_->RemoveFilter(filter);
+    filter->Release();
+  }
+}
+
 bool DirectShowAudioPlayer::SwitchSource(IBaseFilter* source) {
   IPin* output = nullptr;
   if (FAILED(source->FindPin(L"Output", &output)) || !output) return false;
@@ -59,15 +98,9 @@ bool DirectShowAudioPlayer::SwitchSource(IBaseFilter* source) {
   control_->Stop();
 
   // Taking every filter out and putting it back breaks all connections of
-  // the previous chain; its filters stay available for the new one. The
-  // list is taken first: changing the graph invalidates an enumerator.
-  std::vector<IBaseFilter*> filters;
-  IEnumFilters* list = nullptr;
-  if (SUCCEEDED(graph_->EnumFilters(&list)) && list) {
-    IBaseFilter* filter = nullptr;
-    while (list->Next(1, &filter, nullptr) == S_OK) filters.push_back(filter);
-    list->Release();
-  }
+  // the previous chain; its filters stay available for the new one (the
+  // previous source among them, until PlayFile removes what is left over).
+  const std::vector<IBaseFilter*> filters = Filters();
   if (filters.empty()) {
     output->Release();
     return false;

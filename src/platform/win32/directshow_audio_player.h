@@ -6,6 +6,9 @@
 
 #include <dshow.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/audio_player.h"
 
 namespace platform {
@@ -25,10 +28,21 @@ class DirectShowAudioPlayer : public AudioPlayer {
   void StopAudio() override;
   void ReleaseAudioGraph() override;
 
+  // The graph (for tests that look inside it); null when there is none.
+  IGraphBuilder* graph() const { return graph_; }
+
  private:
+  // Starts the file: through a source filter of its own and the filters
+  // already in the graph, else by building a whole new chain for it.
+  bool StartFile(const std::wstring& name);
   // Plays from a source filter already added to the graph, reusing the
   // decoders and renderer of the previous file; false when a piece is missing.
   bool SwitchSource(IBaseFilter* source);
+  // The graph's filters, each with a reference the caller releases.
+  std::vector<IBaseFilter*> Filters() const;
+  // Keeps the graph to the chain that plays: every filter with no connected
+  // pin goes.
+  void RemoveUnconnectedFilters();
 
   HWND notify_window_;
   bool com_started_ = false;

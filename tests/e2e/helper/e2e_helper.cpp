@@ -10,7 +10,9 @@
 //                             posts a message to the windows titled TITLE
 //
 // A window is listed as one line:
-//   hwnd=<n> topmost=<0|1> caption=<0|1> child=<0|1> x=<n> y=<n> client=<w>x<h>
+//   hwnd=<n> topmost=<0|1> caption=<0|1> child=<0|1> x=<n> y=<n> cx=<n> cy=<n>
+//   client=<w>x<h>
+// (x, y: the window's corner; cx, cy: its client area's, on the screen)
 // followed by one line per child window: "  text=<text>".
 #include <windows.h>
 
@@ -50,13 +52,15 @@ void PrintWindow(HWND w, bool with_children) {
   RECT client{}, rect{};
   GetClientRect(w, &client);
   GetWindowRect(w, &rect);
+  POINT origin{0, 0};
+  ClientToScreen(w, &origin);
   const LONG style = GetWindowLongW(w, GWL_STYLE);
   const LONG ex = GetWindowLongW(w, GWL_EXSTYLE);
-  std::printf("%shwnd=%lld topmost=%d caption=%d child=%d visible=%d x=%ld y=%ld client=%ldx%ld\n",
+  std::printf("%shwnd=%lld topmost=%d caption=%d child=%d visible=%d x=%ld y=%ld cx=%ld cy=%ld client=%ldx%ld\n",
               with_children ? "" : "  ", static_cast<long long>(reinterpret_cast<INT_PTR>(w)),
               (ex & WS_EX_TOPMOST) ? 1 : 0, (style & WS_CAPTION) == WS_CAPTION ? 1 : 0,
-              (style & WS_CHILD) ? 1 : 0, IsWindowVisible(w) ? 1 : 0, rect.left, rect.top,
-              client.right, client.bottom);
+              (style & WS_CHILD) ? 1 : 0, IsWindowVisible(w) ? 1 : 0, rect.left, rect.top, origin.x,
+              origin.y, client.right, client.bottom);
   if (with_children) EnumChildWindows(w, PrintChild, 0);
 }
 

@@ -5,8 +5,9 @@
 //
 // Starts the list, steps it on every playback-complete event, and after
 // SECONDS stops, releases the graph and ends. Prints "complete" for every
-// playback-complete event and, at the end, "volume=<n> mute=<n>" with the
-// settings the last step read.
+// playback-complete event and, at the end, "sources=<n> filters=<n>" with
+// how many source filters (and filters in all) the graph then holds, and
+// "volume=<n> mute=<n>" with the settings the last step read.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,6 +19,30 @@
 #include "core/text.h"
 #include "platform/win32/directshow_audio_player.h"
 #include "platform/win32/registry_store.h"
+
+namespace {
+
+// Prints how many filters the graph holds, and how many of them read files.
+void PrintGraph(IGraphBuilder* graph) {
+  int sources = 0, filters = 0;
+  IEnumFilters* list = nullptr;
+  if (graph && SUCCEEDED(graph->EnumFilters(&list)) && list) {
+    IBaseFilter* filter = nullptr;
+    while (list->Next(1, &filter, nullptr) == S_OK) {
+      ++filters;
+      IFileSourceFilter* source = nullptr;
+      if (SUCCEEDED(filter->QueryInterface(IID_IFileSourceFilter, reinterpret_cast<void**>(&source)))) {
+        ++sources;
+        source->Release();
+      }
+      filter->Release();
+    }
+    list->Release();
+  }
+  std::printf("sources=%d filters=%d\n", sources, filters);
+}
+
+}  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) {
@@ -59,6 +84,7 @@ int wmain(int argc, wchar_t** argv) {
       }
     }
   }
+  PrintGraph(player.graph());
   music.StopAudio();
   music.ReleaseAudioGraph();
   std::printf("volume=%u mute=%d\n", static_cast<unsigned>(music.settings().volume),

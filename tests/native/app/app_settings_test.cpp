@@ -56,6 +56,17 @@ TEST(AppSettings, AnyNonZeroMeansOnAndShortValuesAreMissing) {
   EXPECT_EQ(settings.ReadSoundSettings(), (SoundSettings{100, 50, true}));
 }
 
+TEST(AppSettings, AVolumeAboveFullLevelReadsAsFullLevel) {
+  const struct {
+    std::uint32_t stored, read;
+  } cases[] = {{0, 0}, {50, 50}, {100, 100}, {101, 100}, {54'000'000, 100}, {0xFFFFFFFFu, 100}};
+  for (const auto& c : cases) {
+    MemorySettingsStore store;
+    store.WriteDword(kSettingsPath, kSoundVolumeValue, c.stored);
+    EXPECT_EQ(AppSettings(store).ReadSoundSettings().volume, c.read) << c.stored;
+  }
+}
+
 TEST(SoundDialog, TheTopOfTheTrackbarIsLoud) {
   const struct {
     std::uint32_t volume;

@@ -105,6 +105,15 @@ TEST_F(PlayListFixture, AFileThatCannotPlayIsPassedOverOnceAroundTheList) {
   EXPECT_EQ(reads, 2);
 }
 
+TEST_F(PlayListFixture, NamesThatAreNotLocalPathsAreNeverOpened) {
+  const AudioList list = MakeList({u"\\\\server\\music\\a.wav", u"//server/music/a.wav", u"\\\\?\\C:\\a.wav",
+                                   u"\\??\\UNC\\server\\a.wav", u"C:\\Music\\con.wav", u"b.wav"});
+  for (const auto& entry : list) player.playable.insert(entry->data.file_name);
+  music.StartAudioGraph(player);
+  EXPECT_EQ(Step(list), (Calls{"play b.wav", "volume 0"}));
+  EXPECT_EQ(position, 0u);
+}
+
 TEST_F(PlayListFixture, WithoutAGraphNothingPlaysAndThePositionStillMoves) {
   player.playable = {u"a.wav", u"b.wav"};
   const AudioList list = MakeList({u"a.wav", u"b.wav"});
@@ -180,49 +189,86 @@ TEST(TempAudioName, KeepsAPlainLastNameAndMakesOneForAnythingElse) {
 
 struct ExtractFixture : ::testing::Test {
   platform::MemoryTempFiles files;
-  DS_AudioFile entry;
   const std::vector<std::uint8_t> bytes{'R', 'I', 'F', 'F', 1, 2, 3};
 
-  void SetUp() override {
-    entry.data.file_name = u"D:\\Authoring\\Music\\theme.wav";
-    entry.data.SetData(bytes);
+  // A play list of entries carrying bytes: the stored name, then its bytes.
+  static AudioList List(std::initializer_list<std::pair<std::u16string, std::vector<std::uint8_t>>> entries) {
+    AudioList list;
+    for (const auto& [name, data] : entries) {
+      list.push_back(std::make_unique<DS_AudioFile>());
+      list.back()->data.file_name = name;
+      list.back()->data.SetData(data);
+    }
+    return list;
   }
+  static std::u16string Temp(const std::u16string& name) { return platform::MemoryTempFiles::kFolder + name; }
 };
 
 TEST_F(ExtractFixture, WritesTheBytesIntoTheTemporaryFolderAndNamesThatFile) {
-  ExtractAudioFile(entry, 0, files);
-  const std::u16string path = std::u16string(platform::MemoryTempFiles::kFolder) + u"theme.wav";
-  EXPECT_EQ(entry.data.file_name, path);
-  EXPECT_EQ(entry.data.size(), 0u);
-  ASSERT_TRUE(files.files.contains(path));
-  EXPECT_EQ(files.files[path], bytes);
+  AudioList list = List({{u"D:\\Authoring\\Music\\theme.wav", bytes}});
+  ExtractAudioFiles(list, files);
+  EXPECT_EQ(list[0]->data.file_name, Temp(u"theme.wav"));
+  EXPECT_EQ(list[0]->data.size(), 0u);
+  ASSERT_TRUE(files.files.contains(Temp(u"theme.wav")));
+  EXPECT_EQ(files.files[Temp(u"theme.wav")], bytes);
 }
 
 TEST_F(ExtractFixture, AHostileNameStillWritesOnlyInsideTheFolder) {
-  entry.data.file_name = u"..\\..\\Windows\\System32\\..";
-  ExtractAudioFile(entry, 4, files);
-  EXPECT_EQ(entry.data.file_name, std::u16string(platform::MemoryTempFiles::kFolder) + u"audio4");
-  EXPECT_EQ(files.files.size(), 1u);
+  AudioList list = List({{u"a.wav", {1}}, {u"b.wav", {2}}, {u"c.wav", {3}}, {u"d.wav", {4}},
+                         {u"..\\..\\Windows\\System32\\..", bytes}});
+  ExtractAudioFiles(list, files);
+  EXPECT_EQ(list[4]->data.file_name, Temp(u"audio4"));
+  EXPECT_EQ(files.files.size(), 5u);
 }
 
-TEST_F(ExtractFixture, AFileAtTheRecordedPathIsUsedInstead) {
-  files.files[entry.data.file_name] = {9, 9};
-  ExtractAudioFile(entry, 0, files);
-  EXPECT_EQ(entry.data.file_name, u"D:\\Authoring\\Music\\theme.wav");
-  EXPECT_EQ(entry.data.size(), 0u);
-  EXPECT_EQ(files.files.size(), 1u);
+TEST_F(ExtractFixture, EntriesWithOneNameKeepFilesOfTheirOwn) {
+  // Windows does not tell names apart by case.
+  AudioList list = List({{u"E:\\CD1\\Track01.wav", {1}},
+                         {u"E:\\CD2\\Track01.wav", {2}},
+                         {u"E:\\CD3\\TRACK01.WAV", {3}},
+                         {u"Track01-2.wav", {4}},
+                         {u"F:\\x\\" + std::u16string(200 - 4, u'y') + u".wav", {5}},
+                         {u"G:\\x\\" + std::u16string(200 - 4, u'y') + u".wav", {6}},
+                         {u"noext", {7}},
+                         {u"NoExt", {8}}});
+  ExtractAudioFiles(list, files);
+  const std::u16string long_name = std::u16string(200 - 4 - 2, u'y') + u"-2.wav";
+  const std::vector<std::u16string> expected = {
+      Temp(u"Track01.wav"),   Temp(u"Track01-2.wav"),
+      Temp(u"TRACK01-3.WAV"), Temp(u"Track01-2-2.wav"),
+      Temp(std::u16string(200 - 4, u'y') + u".wav"), Temp(long_name),
+      Temp(u"noext"),         Temp(u"NoExt-2")};
+  ASSERT_EQ(files.files.size(), list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    EXPECT_EQ(list[i]->data.file_name, expected[i]) << i;
+    EXPECT_EQ(files.files[expected[i]], std::vector<std::uint8_t>{static_cast<std::uint8_t>(i + 1)}) << i;
+  }
+}
+
+TEST_F(ExtractFixture, AFileAtALocalRecordedPathIsUsedInstead) {
+  const std::u16string local = u"D:\\Authoring\\Music\\theme.wav";
+  const std::u16string share = u"\\\\server\\music\\theme.wav";
+  files.files[local] = {9, 9};
+  files.files[share] = {9, 9};  // reachable, but not to be asked
+  AudioList list = List({{local, bytes}, {share, bytes}});
+  ExtractAudioFiles(list, files);
+  EXPECT_EQ(list[0]->data.file_name, local);
+  EXPECT_EQ(list[0]->data.size(), 0u);
+  EXPECT_EQ(list[1]->data.file_name, Temp(u"theme.wav"));
+  EXPECT_EQ(files.files.size(), 3u);
 }
 
 TEST_F(ExtractFixture, NothingHappensWithoutBytesOrWhenWritingFails) {
+  AudioList list = List({{u"D:\\Authoring\\Music\\theme.wav", bytes}});
   files.fail_writes = true;
-  ExtractAudioFile(entry, 0, files);
-  EXPECT_EQ(entry.data.file_name, u"D:\\Authoring\\Music\\theme.wav");
-  EXPECT_EQ(entry.data.size(), bytes.size());
+  ExtractAudioFiles(list, files);
+  EXPECT_EQ(list[0]->data.file_name, u"D:\\Authoring\\Music\\theme.wav");
+  EXPECT_EQ(list[0]->data.size(), bytes.size());
 
   files.fail_writes = false;
-  entry.data.SetData({});
-  ExtractAudioFile(entry, 0, files);
-  EXPECT_EQ(entry.data.file_name, u"D:\\Authoring\\Music\\theme.wav");
+  list[0]->data.SetData({});
+  ExtractAudioFiles(list, files);
+  EXPECT_EQ(list[0]->data.file_name, u"D:\\Authoring\\Music\\theme.wav");
   EXPECT_TRUE(files.files.empty());
 }
 

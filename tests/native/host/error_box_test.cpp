@@ -13,8 +13,8 @@ TEST(ErrorBox, FirstStepPlacesTheBox) {
   EXPECT_EQ(box.rect(), (IntRect{810, 465, 1110, 615}));
   EXPECT_FLOAT_EQ(box.speed_x, 192);
   EXPECT_FLOAT_EQ(box.speed_y, 54);
-  EXPECT_TRUE(r.box_moved);
-  EXPECT_FALSE(r.whole_window);
+  // What the window showed before must go, not only the box's place.
+  EXPECT_TRUE(r.whole_window);
 
   ErrorBox preview;
   const IntRect small{0, 0, 152, 112};
