@@ -968,22 +968,7 @@ TEST_F(DeviceConformanceShader, ShaderModel3Pairs) {
 
 // --- compiled effects: parameters by name, passes and what End puts back
 
-class DeviceConformanceEffect : public DeviceConformance {
- protected:
-  // Every pass of the current technique over the whole back buffer.
-  void DrawPasses(Effect* fx, std::uint32_t flags = 0) {
-    std::uint32_t passes = 0;
-    ASSERT_EQ(fx->Begin(&passes, flags), core::kOk);
-    EXPECT_EQ(passes, 1u);
-    for (std::uint32_t p = 0; p < passes; ++p) {
-      ASSERT_EQ(fx->BeginPass(p), core::kOk);
-      device->SetVertexShader(nullptr);
-      DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
-      fx->EndPass();
-    }
-    fx->End();
-  }
-};
+using DeviceConformanceEffect = DeviceConformance;
 
 TEST_F(DeviceConformanceEffect, FxbuildEffectIsParameterisedByNameAndDrawn) {
   auto fx = LoadEffect("tests/fixtures/gfx/brush_test.fxd");
