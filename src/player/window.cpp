@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -71,142 +72,234 @@ struct WindowPart {
   }
 };
 
+// The player in an X window, in the life cycle of an X screen saver: Init
+// opens the display and the window and makes a scene for each part of it,
+// Draw shows one frame of every part, Reshape follows the window's size,
+// Event answers one X event, Free puts everything away. It keeps all its
+// state itself; only the stop flag of the signal handlers and the code of
+// the last X error live outside it, where the handlers can reach them.
+class WindowSaver {
+ public:
+  WindowSaver(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
+              std::ostream& err)
+      : options_(options), source_(source), settings_(settings), err_(err) {}
+  WindowSaver(const WindowSaver&) = delete;
+  WindowSaver& operator=(const WindowSaver&) = delete;
+  ~WindowSaver() { Free(); }
+
+  // kExitOk when every part has a scene ready to draw; otherwise the exit
+  // code, with the reason written to err.
+  int Init() {
+    display_ = XOpenDisplay(nullptr);
+    if (!display_) {
+      err_ << "glimmerplayer: cannot open the X display (use --headless or --screenshot without one)\n";
+      return kExitNoDisplay;
+    }
+    XSetErrorHandler(OnXError);
+    close_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
+    if (!OpenWindow()) return kExitNoDisplay;
+    rects_ = {{0, 0, first_width_, first_height_}};
+    // The root window, or a window handed over that spans several monitors,
+    // plays a scene on each monitor; the player's own window plays one.
+    if (!own_) {
+      int x = 0, y = 0;
+      Window child = 0;
+      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+      rects_ = MonitorParts({x, y, first_width_, first_height_}, ScreenMonitors(display_));
+    }
+    clear_ = !CoversWindow(rects_, first_width_, first_height_);
+    std::string error;
+    window_context_ = gfx::gl::EglContext::CreateForX11Window(display_, window_, &error);
+    if (!window_context_) {
+      err_ << "glimmerplayer: " << error << "\n";
+      return kExitNoDisplay;
+    }
+    window_context_->SetSwapInterval(0);
+    audio_.emplace();
+    temp_files_.emplace();
+    for (const PixelRect& rect : rects_) {
+      if (const int code = AddPart(rect); code != kExitOk) return code;
+    }
+    return kExitOk;
+  }
+
+  // Every part draws the same moment into its rectangle of the window's
+  // back buffer; one swap shows them together.
+  void Draw(float time) {
+    for (std::size_t i = 0; i < parts_.size(); ++i) {
+      WindowPart& part = *parts_[i];
+      if (parts_.size() > 1) part.context->MakeCurrent();
+      if (i == 0 && clear_) gfx::gl::ClearWindow();
+      part.scene->HandleAudioEvents();
+      part.scene->DrawFrame(time);
+      const PixelRect r = ScalePart(part.rect, first_width_, first_height_, width_, height_);
+      gfx::gl::BlitBackBuffer(part.device.Get(), {r.x, r.y, r.width, r.height}, height_);
+      if (i + 1 < parts_.size()) part.context->Flush();
+    }
+    for (std::size_t i = 0; i + 1 < parts_.size(); ++i) parts_[i]->context->WaitUntilDrawn();
+    parts_.back()->context->SwapBuffers();
+  }
+
+  // The parts keep their places, scaled to the window's new size.
+  void Reshape(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
+
+  // False when the event ends the player: a key, a mouse button or the
+  // window manager's close in the player's own window.
+  bool Event(const XEvent& event) {
+    if (event.type == ConfigureNotify) {
+      Reshape(event.xconfigure.width, event.xconfigure.height);
+      return true;
+    }
+    return !(own_ && (event.type == KeyPress || event.type == ButtonPress ||
+                      (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == close_atom_)));
+  }
+
+  // Answers the events waiting; false when one of them ends the player.
+  bool HandleEvents() {
+    bool go_on = true;
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+      go_on = Event(event) && go_on;
+    }
+    return go_on;
+  }
+
+  // The scenes and their devices, each with its context current, then the
+  // music, the window and the display.
+  void Free() {
+    parts_.clear();
+    temp_files_.reset();
+    audio_.reset();
+    window_context_ = nullptr;
+    if (display_) {
+      if (own_) XDestroyWindow(display_, window_);
+      XCloseDisplay(display_);
+    }
+    display_ = nullptr;
+  }
+
+ private:
+  // The window to play in: the player's own, the root window or the one
+  // handed over, and its first size.
+  bool OpenWindow() {
+    switch (options_.target) {
+      case Target::Root: window_ = DefaultRootWindow(display_); break;
+      case Target::WindowId: window_ = options_.window_id; break;
+      default: {
+        const unsigned w = options_.width ? options_.width : kWindowWidth;
+        const unsigned h = options_.height ? options_.height : kWindowHeight;
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, w, h, 0, 0, 0);
+        XStoreName(display_, window_, "glimmerplayer");
+        XSetWMProtocols(display_, window_, &close_atom_, 1);
+        XSelectInput(display_, window_, KeyPressMask | ButtonPressMask | StructureNotifyMask);
+        XMapWindow(display_, window_);
+        own_ = true;
+      }
+    }
+    XWindowAttributes attributes{};
+    g_x_error = 0;
+    if (!XGetWindowAttributes(display_, window_, &attributes) || g_x_error) {
+      err_ << "glimmerplayer: no window " << options_.window_id << " on the display\n";
+      return false;
+    }
+    if (!own_) XSelectInput(display_, window_, StructureNotifyMask);
+    first_width_ = width_ = attributes.width;
+    first_height_ = height_ = attributes.height;
+    return true;
+  }
+
+  // A scene for one part of the window, on a context of its own (the first
+  // part's is the window's). One play list is heard, the first part's (the
+  // primary monitor's); the others step theirs silently.
+  int AddPart(const PixelRect& rect) {
+    std::string error;
+    auto& part = *parts_.emplace_back(std::make_unique<WindowPart>());
+    part.rect = rect;
+    part.context = parts_.size() == 1 ? window_context_
+                                      : gfx::gl::EglContext::CreateForSameWindow(window_context_, &error);
+    if (!part.context) {
+      err_ << "glimmerplayer: " << error << "\n";
+      return kExitNoDisplay;
+    }
+    part.context->MakeCurrent();
+    const auto w = static_cast<std::uint32_t>(rect.width), h = static_cast<std::uint32_t>(rect.height);
+    part.device = gfx::gl::CreateGlDevice(part.context, w, h);
+    if (!part.device) {
+      err_ << "glimmerplayer: the OpenGL device could not be made (" << part.context->Renderer() << ")\n";
+      return kExitNoDisplay;
+    }
+    part.scene = std::make_unique<ScenePlayer>(options_, source_, part.device, w, h, settings_, *temp_files_,
+                                               parts_.size() == 1 ? &*audio_ : nullptr);
+    if (core::Failed(part.scene->Prepare())) {
+      err_ << "glimmerplayer: " << options_.document << ": " << core::ErrorMessage(core::kErrMissingMedia) << "\n";
+      return kExitDocument;
+    }
+    return kExitOk;
+  }
+
+  const PlayerOptions& options_;
+  const SceneSource& source_;
+  platform::SettingsStore& settings_;
+  std::ostream& err_;
+
+  Display* display_ = nullptr;
+  Window window_ = 0;
+  bool own_ = false;
+  Atom close_atom_ = 0;
+  int first_width_ = 0, first_height_ = 0;  // the size the parts were laid out for
+  int width_ = 0, height_ = 0;              // the window's current size
+  std::vector<PixelRect> rects_;
+  bool clear_ = false;  // the parts leave some of the window uncovered
+  std::shared_ptr<gfx::gl::EglContext> window_context_;
+  std::optional<GstAudioPlayer> audio_;
+  std::optional<FileTempFiles> temp_files_;
+  std::vector<std::unique_ptr<WindowPart>> parts_;
+};
+
+// Frames at a steady rate from the first one; late frames are not made up.
+class FramePacer {
+ public:
+  explicit FramePacer(int fps)
+      : start_(Clock::now()), next_(start_),
+        period_(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / fps))) {}
+  // Seconds since the first frame.
+  float Time() const { return std::chrono::duration<float>(Clock::now() - start_).count(); }
+  // Sleeps until the next frame is due.
+  void Wait() {
+    next_ += period_;
+    const auto now = Clock::now();
+    if (next_ > now) std::this_thread::sleep_for(next_ - now);
+    else next_ = now;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point start_, next_;
+  Clock::duration period_;
+};
+
 }  // namespace
 
 int RunInWindow(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
                 std::ostream& out, std::ostream& err) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) {
-    err << "glimmerplayer: cannot open the X display (use --headless or --screenshot without one)\n";
-    return kExitNoDisplay;
-  }
-  XSetErrorHandler(OnXError);
-  Window window = 0;
-  bool own = false;
-  Atom close_atom = XInternAtom(display, "WM_DELETE_WINDOW", False);
-  switch (options.target) {
-    case Target::Root: window = DefaultRootWindow(display); break;
-    case Target::WindowId: window = options.window_id; break;
-    default: {
-      const unsigned w = options.width ? options.width : kWindowWidth;
-      const unsigned h = options.height ? options.height : kWindowHeight;
-      window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, w, h, 0, 0, 0);
-      XStoreName(display, window, "glimmerplayer");
-      XSetWMProtocols(display, window, &close_atom, 1);
-      XSelectInput(display, window, KeyPressMask | ButtonPressMask | StructureNotifyMask);
-      XMapWindow(display, window);
-      own = true;
+  WindowSaver saver(options, source, settings, err);
+  const int code = saver.Init();
+  if (code == kExitOk) {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    FramePacer pacer(options.fps);
+    for (std::uint64_t frame = 0; !g_stop; ++frame) {
+      if (options.frames && frame >= *options.frames) break;
+      if (!saver.HandleEvents()) g_stop = true;
+      saver.Draw(pacer.Time());
+      pacer.Wait();
     }
   }
-  XWindowAttributes attributes{};
-  g_x_error = 0;
-  if (!XGetWindowAttributes(display, window, &attributes) || g_x_error) {
-    err << "glimmerplayer: no window " << options.window_id << " on the display\n";
-    XCloseDisplay(display);
-    return kExitNoDisplay;
-  }
-  if (!own) XSelectInput(display, window, StructureNotifyMask);
-
-  // The root window, or a window handed over that spans several monitors,
-  // plays a scene on each monitor; the player's own window plays one.
-  const int first_width = attributes.width, first_height = attributes.height;
-  std::vector<PixelRect> rects{{0, 0, first_width, first_height}};
-  if (!own) {
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
-    rects = MonitorParts({x, y, first_width, first_height}, ScreenMonitors(display));
-  }
-  const bool clear = !CoversWindow(rects, first_width, first_height);
-
-  int code = kExitOk;
-  {
-    std::string error;
-    auto window_context = gfx::gl::EglContext::CreateForX11Window(display, window, &error);
-    if (!window_context) {
-      err << "glimmerplayer: " << error << "\n";
-      XCloseDisplay(display);
-      return kExitNoDisplay;
-    }
-    window_context->SetSwapInterval(0);
-    GstAudioPlayer audio;
-    FileTempFiles temp_files;
-    std::vector<std::unique_ptr<WindowPart>> parts;
-    for (const PixelRect& rect : rects) {
-      auto& part = *parts.emplace_back(std::make_unique<WindowPart>());
-      part.rect = rect;
-      part.context = parts.size() == 1 ? window_context
-                                       : gfx::gl::EglContext::CreateForSameWindow(window_context, &error);
-      if (!part.context) {
-        err << "glimmerplayer: " << error << "\n";
-        code = kExitNoDisplay;
-        break;
-      }
-      part.context->MakeCurrent();
-      const auto w = static_cast<std::uint32_t>(rect.width), h = static_cast<std::uint32_t>(rect.height);
-      part.device = gfx::gl::CreateGlDevice(part.context, w, h);
-      if (!part.device) {
-        err << "glimmerplayer: the OpenGL device could not be made (" << part.context->Renderer() << ")\n";
-        code = kExitNoDisplay;
-        break;
-      }
-      // One play list is heard, the first part's (the primary monitor's);
-      // the others step theirs silently.
-      part.scene = std::make_unique<ScenePlayer>(options, source, part.device, w, h, settings, temp_files,
-                                                 parts.size() == 1 ? &audio : nullptr);
-      if (core::Failed(part.scene->Prepare())) {
-        err << "glimmerplayer: " << options.document << ": " << core::ErrorMessage(core::kErrMissingMedia)
-            << "\n";
-        code = kExitDocument;
-        break;
-      }
-    }
-    if (code == kExitOk) {
-      std::signal(SIGINT, OnSignal);
-      std::signal(SIGTERM, OnSignal);
-      using Clock = std::chrono::steady_clock;
-      const auto start = Clock::now();
-      const auto period = std::chrono::duration<double>(1.0 / options.fps);
-      auto next = start;
-      int width = first_width, height = first_height;
-      for (std::uint64_t frame = 0; !g_stop; ++frame) {
-        if (options.frames && frame >= *options.frames) break;
-        while (XPending(display)) {
-          XEvent event;
-          XNextEvent(display, &event);
-          if (event.type == ConfigureNotify) {
-            width = event.xconfigure.width;
-            height = event.xconfigure.height;
-          } else if (own && (event.type == KeyPress || event.type == ButtonPress ||
-                             (event.type == ClientMessage &&
-                              static_cast<Atom>(event.xclient.data.l[0]) == close_atom))) {
-            g_stop = true;
-          }
-        }
-        // Every part draws the same moment into its rectangle of the
-        // window's back buffer; one swap shows them together.
-        const float time = std::chrono::duration<float>(Clock::now() - start).count();
-        for (std::size_t i = 0; i < parts.size(); ++i) {
-          WindowPart& part = *parts[i];
-          if (parts.size() > 1) part.context->MakeCurrent();
-          if (i == 0 && clear) gfx::gl::ClearWindow();
-          part.scene->HandleAudioEvents();
-          part.scene->DrawFrame(time);
-          const PixelRect r = ScalePart(part.rect, first_width, first_height, width, height);
-          gfx::gl::BlitBackBuffer(part.device.Get(), {r.x, r.y, r.width, r.height}, height);
-          if (i + 1 < parts.size()) part.context->Flush();
-        }
-        for (std::size_t i = 0; i + 1 < parts.size(); ++i) parts[i]->context->WaitUntilDrawn();
-        parts.back()->context->SwapBuffers();
-        next += std::chrono::duration_cast<Clock::duration>(period);
-        const auto now = Clock::now();
-        if (next > now) std::this_thread::sleep_for(next - now);
-        else next = now;  // late frames are not made up
-      }
-    }
-  }
-  if (own) XDestroyWindow(display, window);
-  XCloseDisplay(display);
+  saver.Free();
   out.flush();
   return code;
 }

@@ -12,6 +12,10 @@
 // (monitor_layout.h). Only the primary monitor's play list is heard. The
 // layout is taken once, at the start; later changes of the monitors are
 // not followed, except that the parts scale with the window's size.
+//
+// The loop has the life cycle of an X screen saver: init (display, window,
+// a scene per part), then each frame the waiting events (a reshape among
+// them) and one draw, paced at the frame rate, and free at the end.
 
 #include <iosfwd>
 

@@ -202,6 +202,20 @@ class DeviceConformance : public ::testing::Test {
     Stage(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
   }
 
+  // Every pass of the effect's current technique over the whole back buffer.
+  void DrawPasses(Effect* fx, std::uint32_t flags = 0) {
+    std::uint32_t passes = 0;
+    ASSERT_EQ(fx->Begin(&passes, flags), core::kOk);
+    EXPECT_EQ(passes, 1u);
+    for (std::uint32_t p = 0; p < passes; ++p) {
+      ASSERT_EQ(fx->BeginPass(p), core::kOk);
+      device->SetVertexShader(nullptr);
+      DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+      fx->EndPass();
+    }
+    fx->End();
+  }
+
   // An effect from the compiled form of a description of the source tree.
   Ref<Effect> LoadEffect(const std::string& description) {
     const auto data = target_->EffectData(description);

@@ -31,5 +31,25 @@ TEST_F(GlDeviceTest, ShortStreamsAndDeclarationsWithoutPositionAreRefused) {
   EXPECT_TRUE(core::Failed(device->CreateVertexDeclaration(no_position, &refused)));
 }
 
+// The dot product stage leaves the alpha to the stage's alpha operation
+// (Wine's Direct3D 9 replicates the dot product into the alpha as well).
+TEST_F(GlDeviceTest, DotProductStageLeavesTheAlphaToTheAlphaOperation) {
+  auto tex = Argb(4, 4, [](auto, auto) { return 0x804080C0u; });
+  Ref<Texture> target;
+  Ref<Surface> level;
+  MakeTarget(&target, &level);
+  ASSERT_EQ(device->SetRenderTarget(0, level.Get()), core::kOk);
+  State(RenderState::TextureFactor, 0x40204060u);
+  device->Clear(ClearFlags::Target, 0, 1.0f, 0);
+  device->SetTexture(0, tex.Get());
+  Stage(0, TextureStageState::ColorOp, TextureOp::DotProduct3);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  Stage(0, TextureStageState::ColorArg2, TextureArg::TFactor);
+  Stage(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::AlphaArg1, TextureArg::Texture);
+  DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xFFFF8000);
+  ExpectPixel(level.Get(), 32, 32, {63, 63, 63, 128}, 2, "dot product");
+}
+
 }  // namespace
 }  // namespace gfx::gl::test

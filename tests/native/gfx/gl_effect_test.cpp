@@ -14,26 +14,7 @@
 namespace gfx::gl::test {
 namespace {
 
-class GlEffectTest : public GlFlatTest {
- protected:
-  Ref<Texture> Flat(std::uint32_t argb) {
-    return MakeTexture<std::uint32_t>(4, 4, Format::A8R8G8B8, [argb](auto, auto) { return argb; });
-  }
-
-  // Every pass of the current technique over the whole back buffer.
-  void DrawPasses(Effect* fx, std::uint32_t flags = 0) {
-    std::uint32_t passes = 0;
-    ASSERT_EQ(fx->Begin(&passes, flags), core::kOk);
-    EXPECT_EQ(passes, 1u);
-    for (std::uint32_t p = 0; p < passes; ++p) {
-      ASSERT_EQ(fx->BeginPass(p), core::kOk);
-      device->SetVertexShader(nullptr);
-      DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
-      fx->EndPass();
-    }
-    fx->End();
-  }
-};
+using GlEffectTest = GlFlatTest;
 
 // States that name a parameter take its current value, at BeginPass and
 // at CommitChanges; values too short for their state change nothing.
@@ -100,7 +81,7 @@ TEST_F(GlEffectTest, EndLeavesThePassesStatesWhenToldNotToSaveThem) {
   const auto data = BuildFixture("tests/fixtures/gfx/brush_test.fxd");
   Ref<Effect> fx;
   ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &fx), core::kOk);
-  auto picture = Flat(0xFF804020u);
+  auto picture = Argb(4, 4, [](auto, auto) { return 0xFF804020u; });
   fx->SetTexture("Background", picture.Get());
   const float scale[2] = {0.5f, 0.25f};
   fx->SetFloatArray("Scale", scale);

@@ -57,8 +57,40 @@ TEST_F(GlShaderTest, Vs11RelativeAddressingFromBytecode) {
   ExpectPixel(32, 32, {191, 128, 64, -1}, 2, "c[2 + 8]");
 }
 
+// A pixel shader's alpha of one half is 128 for the alpha test (Wine's
+// Direct3D 9 makes it 127).
+TEST_F(GlShaderTest, PixelShaderResultGoesThroughTheAlphaTest) {
+  Ref<PixelShader> ps;
+  // Alpha 0.5: 128 of 255.
+  ASSERT_EQ(device->CreatePixelShader("ps_2_0\ndef c0, 1, 1, 1, 0.5\nmov oC0, c0\n", &ps), core::kOk);
+  struct Case {
+    Compare func;
+    std::uint32_t ref;
+    bool drawn;
+  } cases[] = {
+      {Compare::Greater, 127, true}, {Compare::Greater, 128, false}, {Compare::Less, 128, false},
+      {Compare::Equal, 128, true},   {Compare::Never, 0, false},     {Compare::Always, 255, true},
+  };
+  State(RenderState::AlphaTestEnable, kTrue);
+  for (const auto& c : cases) {
+    State(RenderState::AlphaFunc, c.func);
+    State(RenderState::AlphaRef, c.ref);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetPixelShader(ps.Get());
+    DrawTexturedRect(0, 0, kSize, kSize, 0xFFFFFFFF);
+    device->SetPixelShader(nullptr);
+    const int v = c.drawn ? 255 : 0;
+    ExpectPixel(32, 32, {v, v, v}, 1,
+                "func " + std::to_string(static_cast<int>(c.func)) + " ref " + std::to_string(c.ref));
+  }
+}
+
 TEST_F(GlShaderTest, RegistersPastTheDevicesAreRefused) {
   const float four[8] = {};
+  // Past the sixteen integer and boolean registers (Wine's Direct3D 9 takes
+  // these).
+  EXPECT_NE(device->SetVertexShaderConstantI(15, gfx::test::kFlowInts, 2), core::kOk);
+  EXPECT_NE(device->SetPixelShaderConstantB(16, gfx::test::kFlowBools, 1), core::kOk);
   EXPECT_NE(device->SetVertexShaderConstantB(0, nullptr, 1), core::kOk);
   EXPECT_NE(device->SetVertexShaderConstantF(255, four, 2), core::kOk);
   EXPECT_NE(device->SetPixelShaderConstantF(224, four, 1), core::kOk);
