@@ -1,6 +1,6 @@
 // The 2D layer on the OpenGL device: the fade over the slide darkens in
 // proportion to its alpha, whatever the layer drew before it.
-#include "../../common/sprite_batch.h"
+#include "../../common/fade_cases.h"
 #include "gfx/current_device.h"
 #include "gfx/gl_fixture.h"
 #include "layers/layer_2d.h"
@@ -26,22 +26,12 @@ TEST_F(LayerGlTest, FadeDarkensByItsAlphaAloneAfterWhateverWasDrawn) {
   DS_SimpleMesh<DX_V::RhwC> fade;
   layers::FillColourQuad(fade, 0x00000000u, layers::FullScreenSpec());
 
-  const struct {
-    const char* what;
-    bool sprites_before;
-    float darkness;
-  } cases[] = {
-      {"half way, nothing before", false, 0.5f},
-      {"half way after a sprite batch", true, 0.5f},
-      {"a quarter after a sprite batch", true, 0.25f},
-      {"three quarters after a sprite batch", true, 0.75f},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : gfx::test::kFadeCases) {
     if (c.sprites_before) layer.DrawSpriteBatch(sprites, white.Get(), nullptr, false);
     device->Clear(ClearFlags::Target, 0xFFFFFFFFu, 1.0f, 0);
     layers::SetQuadAlphas(fade, c.darkness, c.darkness, c.darkness, c.darkness);
     layer.DrawFadeQuad(fade);
-    const int level = 255 - static_cast<int>(c.darkness * 255);
+    const int level = c.Level();
     ExpectPixel(kSize / 2, kSize / 2, {level, level, level, -1}, 2, c.what);
   }
 }

@@ -1,7 +1,7 @@
 // The 2D layer draws with real Direct3D 9 into a 1920 x 1080 back buffer:
 // the picture fitted with black bars or stretched over the screen, the fade
 // quad, and a capture target that comes back as a texture.
-#include "../../common/sprite_batch.h"
+#include "../../common/fade_cases.h"
 #include "d3d9_fixture.h"
 #include "gfx/current_device.h"
 #include "layers/layer_2d.h"
@@ -73,21 +73,12 @@ TEST_F(LayerDrawTest, FadeQuadDarkensByItsAlphaAloneAfterWhateverWasDrawn) {
   const auto white = MakeTexture(4, 4, [](std::uint32_t, std::uint32_t) { return 0xFFFFFFFFu; });
   DS_SimpleMesh<DX_V::RhwC> fade;
   layers::FillColourQuad(fade, 0x00000000u, layers::FullScreenSpec());
-  const struct {
-    const char* what;
-    bool sprites_before;
-    float darkness;
-  } cases[] = {
-      {"half way, nothing before", false, 0.5f},
-      {"half way after a sprite batch", true, 0.5f},
-      {"a quarter after a sprite batch", true, 0.25f},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : gfx::test::kFadeCases) {
     if (c.sprites_before) layer.DrawSpriteBatch(sprites, white.Get(), nullptr, false);
     device->Clear(ClearFlags::Target, 0xFFFFFFFF, 1.0f, 0);
     layers::SetQuadAlphas(fade, c.darkness, c.darkness, c.darkness, c.darkness);
     layer.DrawFadeQuad(fade);
-    const int level = 255 - static_cast<int>(c.darkness * 255);
+    const int level = c.Level();
     ExpectPixel(10, 10, {level, level, level}, 2, c.what);
     ExpectPixel(1910, 1070, {level, level, level}, 2, std::string(c.what) + ", the opposite corner");
   }

@@ -1,7 +1,8 @@
 #pragma once
-// A sprite batch for the drawing tests of both devices: one square sprite
-// of side pixels at the area's top left, half transparent white vertices,
-// on the current device, as a sprite family's runtime array holds it.
+// The fade over the slide for the drawing tests of both devices: a sprite
+// batch to draw before it (one square sprite of side pixels at the area's
+// top left, half transparent white vertices, on the current device, as a
+// sprite family's runtime array holds it), and the cases that probe it.
 
 #include <cstdint>
 #include <cstring>
@@ -31,5 +32,20 @@ inline bool MakeOneSpriteBatch(DS_IndexedMesh<DX_V::PCT>& batch, float side) {
   batch.triangleCount = 2;
   return true;
 }
+
+// A fade drawn over opaque white, with or without a sprite batch drawn
+// before it: white darkened in proportion to the fade's alpha alone.
+struct FadeCase {
+  const char* what;
+  bool sprites_before;
+  float darkness;
+  int Level() const { return 255 - static_cast<int>(darkness * 255); }
+};
+inline constexpr FadeCase kFadeCases[] = {
+    {"half way, nothing before", false, 0.5f},
+    {"half way after a sprite batch", true, 0.5f},
+    {"a quarter after a sprite batch", true, 0.25f},
+    {"three quarters after a sprite batch", true, 0.75f},
+};
 
 }  // namespace gfx::test
