@@ -1,5 +1,6 @@
 #include "document/resource_manager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/scene_context.h"
@@ -69,6 +70,12 @@ void DS_DocResManager::Transfer(FieldIO& io) {
       }
     }
   }
+}
+
+bool GuidTextLess::operator()(const std::u16string& a, const std::u16string& b) const {
+  const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [&](char16_t x, char16_t y) { return upper(x) < upper(y); });
 }
 
 void ImageSet::Add(TextureRef texture) {

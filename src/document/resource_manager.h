@@ -39,6 +39,13 @@ struct GuidFile {
   EmbeddedFile file;
 };
 
+// Orders GUID texts by the GUID's value: the hexadecimal letters compare
+// without regard to case, so "{9d8b...}" finds the entry stored as
+// "{9D8B...}". The stored text is kept as it is.
+struct GuidTextLess {
+  bool operator()(const std::u16string& a, const std::u16string& b) const;
+};
+
 // The run-time image behind an image link: one texture per frame, the
 // frames' durations for an animated image (empty for a still one), and the
 // source size and aspect of the last frame created.
@@ -120,13 +127,13 @@ class DS_DocResManager : public DS_IOF_Item {
   std::map<ResourceKey, std::vector<LibraryFile>> RawImages;
   std::map<ResourceKey, std::vector<float>> FrameDurations;
   std::map<ResourceKey, std::vector<LibraryFile>> RawModels;
-  std::map<std::u16string, GuidFile> GuidFiles;  // by GUID text
+  std::map<std::u16string, GuidFile, GuidTextLess> GuidFiles;  // by GUID value
   // The run-time tables.
   std::map<ResourceKey, ImageSet> ImageSets;
   std::map<ResourceKey, std::vector<LibraryFile>> RawFiles;
   std::map<ResourceKey, MeshRecord> MeshCache;
   std::map<ResourceKey, gfx::Ref<gfx::Effect>> EffectCache;
-  std::map<std::u16string, gfx::Ref<gfx::Texture>> GuidTextures;  // by GUID text
+  std::map<std::u16string, gfx::Ref<gfx::Texture>, GuidTextLess> GuidTextures;  // by GUID value
 
  private:
   // The key's file list; when it is empty, a library file for the link's
@@ -138,7 +145,7 @@ class DS_DocResManager : public DS_IOF_Item {
   TextureCache textures_;
   // CreateMedia(WhenAsked): images and GUID files not made yet.
   std::set<ResourceKey> waiting_images_;
-  std::map<std::u16string, GuidFile> waiting_guid_files_;
+  std::map<std::u16string, GuidFile, GuidTextLess> waiting_guid_files_;
 };
 
 // The current resource manager's texture cache; null when no manager is

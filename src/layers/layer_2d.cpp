@@ -107,6 +107,10 @@ void DS_2D_Light::RecreateVolatileResources() {
   device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   device->SetRenderState(RenderState::SrcBlend, Value(gfx::Blend::SrcAlpha));
   device->SetRenderState(RenderState::DestBlend, Value(gfx::Blend::InvSrcAlpha));
+  ResetMediaAndCaptureTargets();
+}
+
+void DS_2D_Light::ResetMediaAndCaptureTargets() {
   if (DS_DocResManager* manager = core::CurrentScene().resources) manager->OnResetDevice();
   CreateCaptureTargets();
 }
@@ -123,8 +127,13 @@ void DS_2D_Light::CreateCaptureTargets() {
   if (capture.width == 0 || capture.height == 0) return;
   for (auto& target : capture.targets) {
     if (core::Failed(device->CreateTexture(capture.width, capture.height, 1, gfx::Usage::RenderTarget,
-                                           gfx::Format::A8R8G8B8, gfx::Pool::Default, &target)))
-      target = nullptr;
+                                           gfx::Format::A8R8G8B8, gfx::Pool::Default, &target)) ||
+        !target) {
+      // A chain of captures swaps between the two: one alone would lose
+      // the picture at the first swap.
+      capture.targets[0] = capture.targets[1] = nullptr;
+      return;
+    }
   }
   capture.current = capture.targets[capture.index];
 }
@@ -236,6 +245,9 @@ void DS_2D_Light::DrawFadeQuad(const DS_SimpleMesh<DX_V::RhwC>& node) {
   gfx::Device* device = core::CurrentScene().device;
   if (!device) return;
   device->SetRenderState(RenderState::AlphaBlendEnable, gfx::kTrue);
+  // The darkness is the quad's alpha alone: a sprite batch before it leaves
+  // stage 0 modulating, which would square it.
+  device->SetTextureStageState(0, TextureStageState::AlphaOp, Value(gfx::TextureOp::SelectArg1));
   SetStage0Args(*device, TextureArg::Diffuse);
   node.Draw(*device);
   SetStage0Args(*device, TextureArg::Texture);

@@ -163,8 +163,12 @@ class DS_2D_Light : public DS_ABRender {
   // placed at target (back-buffer pixels), then sets the device's plain
   // world, view and projection.
   void SetCamera(int width, int height, const core::QuadSpec& target, bool stretched);
+  // What every layer remakes after a device reset besides its own states:
+  // the resource manager's effects hear of the reset, and the capture
+  // targets are made anew.
+  void ResetMediaAndCaptureTargets();
   // Two render targets at the back buffer's size, the one at the stored
-  // index current.
+  // index current; none when either cannot be made.
   void CreateCaptureTargets();
   // The camera's plain world, view and projection on the device.
   void ApplyCamera(gfx::Device& device) const;

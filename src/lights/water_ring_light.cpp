@@ -159,7 +159,7 @@ void DS_WaterRingLight::RecreateVolatileResources() {
   }
   ResizeWater();
   Layout(waterLayoutWidth, waterLayoutHeight);
-  CreateCaptureTargets();
+  ResetMediaAndCaptureTargets();
 }
 
 void DS_WaterRingLight::ReleaseVolatileResources() {
@@ -214,8 +214,10 @@ void DS_WaterRingLight::DrawWater(gfx::Texture* texture) {
   ApplyCamera(*device);
 }
 
+bool DS_WaterRingLight::WaterOverCapture() const { return waterMode.value == 1 && capture.current; }
+
 void DS_WaterRingLight::DrawImage() {
-  if (waterMode.value == 1) {
+  if (WaterOverCapture()) {
     // The picture goes into the capture in its own colours. The stages and
     // the light are the water's, which on the first frame would draw it
     // black (stage 0 off, lighting on).
@@ -227,7 +229,7 @@ void DS_WaterRingLight::DrawImage() {
 }
 
 void DS_WaterRingLight::DrawBorders() {
-  if (waterMode.value == 1) {
+  if (WaterOverCapture()) {
     DrawWater(EndCapture(true).Get());
     return;
   }
@@ -239,15 +241,20 @@ void DS_WaterRingLight::DrawBorders() {
 
 void DS_WaterRingLight::BeginCapture() {
   DS_2D_Light::BeginCapture();
-  if (waterMode.value != 1) {
-    // A capture made for a brush is filled by the water.
+  // A capture made for a brush is filled by the water; without capture
+  // targets drawing stays on the screen, where the water keeps its place.
+  if (waterMode.value != 1 && capture.current && !captureStretched_) {
     stretchBeforeCapture_ = waterStretch;
+    captureStretched_ = true;
     StretchWater(true);
   }
 }
 
 gfx::Ref<gfx::Texture> DS_WaterRingLight::EndCapture(bool clear) {
-  if (waterMode.value != 1) StretchWater(stretchBeforeCapture_);
+  if (captureStretched_) {
+    captureStretched_ = false;
+    StretchWater(stretchBeforeCapture_);
+  }
   return DS_2D_Light::EndCapture(clear);
 }
 

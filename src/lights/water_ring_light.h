@@ -56,7 +56,8 @@ class DS_WaterRingLight : public DS_2D_Light {
 
   // Over the picture only: the picture through the water. Over the composed
   // slide: the picture into the capture, and after the objects the capture
-  // through the water.
+  // through the water (over the picture only when the device gave no
+  // capture targets).
   void DrawImage() override;
   void DrawBorders() override;
   bool UsesBackgroundCopy() override { return waterMode.value == 1; }
@@ -107,6 +108,12 @@ class DS_WaterRingLight : public DS_2D_Light {
   void SetLightAndMaterial(gfx::Device& device) const;
   // Both stretch flags, and both layouts with their stored sizes.
   void StretchWater(bool flag);
-  // The stretch setting from before a capture forced it.
+  // Whether the slide is composed off screen and then shown through the
+  // water: mode 1 with capture targets. Without them the water lies over
+  // the picture only, as in the other modes, rather than over nothing.
+  bool WaterOverCapture() const;
+  // The stretch setting from before a capture forced it, and whether one
+  // did.
   bool stretchBeforeCapture_ = false;
+  bool captureStretched_ = false;
 };

@@ -1,5 +1,6 @@
 #include "scene/slide_show.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "core/scene_context.h"
@@ -175,10 +176,9 @@ DS_SlideContainer* DS_SlideShow_Light::OpeningSlide() const {
 void DS_SlideShow_Light::PrepareFirstSlide() {
   for (auto& slide : slides)
     if (slide) slide->waitingForPreparation = true;
-  DS_SlideContainer* slide = OpeningSlide();
-  if (!slide) return;
-  slide->waitingForPreparation = false;
-  slide->PrepareSlide();
+  // The show opens with the first slide that can be prepared; one that
+  // cannot is left out, as it would be later.
+  if (ReadySlideAtOrAfter(0) < 0) throw DocumentError(0, "no slide of the slide show can be shown");
 }
 
 bool DS_SlideShow_Light::PrepareWaitingSlide() {
@@ -215,35 +215,52 @@ void DS_SlideShow_Light::Move(float time) {
     startTime = time - static_cast<float>(currentSlide->fadeIn.value);
     ShowCurrentSlide();
     layers::FillColourQuad(fadeQuad, 0x00000000u, layers::FullScreenSpec());
-    SetFadeDarkness(0);
-  } else if (slides.size() >= 2) {
+  } else if (!heldAlone_ && SlidesLeft() >= 2) {
     const auto total = [](const DS_SlideContainer& s) {
       return static_cast<float>(s.fadeIn.value) + static_cast<float>(s.hold.value) +
              static_cast<float>(s.fadeOut.value);
     };
     if (time - startTime > total(*currentSlide)) {
-      const int next = ReadySlideAtOrAfter(nextIndex);  // at worst the current slide again
-      currentSlide = slides[static_cast<std::size_t>(next)].get();
+      // At worst the current slide again, when every other one failed: it
+      // then stays as it is.
+      const int next = ReadySlideAtOrAfter(nextIndex);
       nextIndex = (next + 1) % static_cast<int>(slides.size());
-      startTime = time;
-      ShowCurrentSlide();
+      if (slides[static_cast<std::size_t>(next)].get() != currentSlide) {
+        currentSlide = slides[static_cast<std::size_t>(next)].get();
+        startTime = time;
+        ShowCurrentSlide();
+      }
     }
-    const auto fade_in = static_cast<float>(currentSlide->fadeIn.value);
-    const auto hold = static_cast<float>(currentSlide->hold.value);
-    const auto fade_out = static_cast<float>(currentSlide->fadeOut.value);
-    const float t = time - startTime;
-    float darkness = 0;
-    if (t < fade_in)
-      darkness = (fade_in - t) / fade_in;
-    else if (t > fade_in + hold)
-      darkness = (t - (fade_in + hold)) / fade_out;
-    // Time that runs backwards before a slide without fade-in would leave
-    // the range.
-    if (!(darkness >= 0)) darkness = 0;
-    if (darkness > 1) darkness = 1;
-    SetFadeDarkness(darkness);
   }
+  if (!heldAlone_ && SlidesLeft() < 2) {
+    // A slide left alone fades in from the darkness it has reached and then
+    // holds for good: no more fades, and its layer is not reset again.
+    heldAlone_ = true;
+    startTime = time - static_cast<float>(currentSlide->fadeIn.value) * (1 - Darkness(time, true));
+  }
+  SetFadeDarkness(Darkness(time, !heldAlone_));
   currentSlide->MoveSlide(time);
+}
+
+float DS_SlideShow_Light::Darkness(float time, bool fades_out) const {
+  const auto fade_in = static_cast<float>(currentSlide->fadeIn.value);
+  const auto hold = static_cast<float>(currentSlide->hold.value);
+  const auto fade_out = static_cast<float>(currentSlide->fadeOut.value);
+  const float t = time - startTime;
+  float darkness = 0;
+  if (t < fade_in)
+    darkness = (fade_in - t) / fade_in;
+  else if (fades_out && t > fade_in + hold)
+    darkness = (t - (fade_in + hold)) / fade_out;
+  // Time that runs backwards before a slide without fade-in would leave
+  // the range.
+  if (!(darkness >= 0)) darkness = 0;
+  if (darkness > 1) darkness = 1;
+  return darkness;
+}
+
+int DS_SlideShow_Light::SlidesLeft() const {
+  return static_cast<int>(std::count_if(slides.begin(), slides.end(), [](const auto& s) { return s != nullptr; }));
 }
 
 void DS_SlideShow_Light::SetFadeDarkness(float darkness) {

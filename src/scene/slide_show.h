@@ -98,17 +98,20 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // Advances the timeline to the host time in seconds: the first call shows
   // the first slide fully faded in; with two or more slides each slide fades
   // in, holds and fades out through black before the next one, in a loop.
+  // A show left with one slide (the others failed their preparation) lets
+  // it fade in from where its fade had got to and holds it for good.
   virtual void Move(float time);
   // Every slide's layer; a slide still waiting for its preparation gets the
   // setting right after it.
   void SetStretchAll(bool flag);
 
-  // The slide the show opens with: the first one that was read; null when
-  // there is none.
+  // The slide the show opens with: the first one that was read and not left
+  // out; null when there is none.
   DS_SlideContainer* OpeningSlide() const;
-  // Right after loading: prepares the slide the show opens with and leaves
-  // every other slide waiting, so that the first picture need not wait for
-  // all of them. Throws what PrepareSlide throws.
+  // Right after loading: prepares the slide the show opens with, the first
+  // one whose preparation succeeds (those before it are left out), and
+  // leaves every other slide waiting, so that the first picture need not
+  // wait for all of them. Throws DocumentError when no slide can be shown.
   void PrepareFirstSlide();
   // Prepares one waiting slide, the one the show reaches soonest; answers
   // false when none waits. A slide is in any case prepared before the show
@@ -132,6 +135,12 @@ class DS_SlideShow_Light : public DS_IOF_Item {
  private:
   // The fade quad's alpha from the darkness (0..1).
   void SetFadeDarkness(float darkness);
+  // The current slide's darkness at the time: fading in, holding, and
+  // fading out unless told otherwise.
+  float Darkness(float time, bool fades_out) const;
+  // The slides there are to show: read, and not left out after a failed
+  // preparation.
+  int SlidesLeft() const;
   // The index of the first slide that was read, from index on and round
   // to the start; -1 when there is none.
   int SlideAtOrAfter(int index) const;
@@ -147,4 +156,6 @@ class DS_SlideShow_Light : public DS_IOF_Item {
 
   // The stretch setting last given, for slides prepared after it.
   std::optional<bool> stretch_;
+  // Only one slide is left to show: it holds without fading.
+  bool heldAlone_ = false;
 };

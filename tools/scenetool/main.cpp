@@ -10,9 +10,12 @@
 //                                         a text, such as DDS 107)
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
+#include <system_error>
 
 #include "core/errors.h"
 #include "core/text.h"
@@ -33,18 +36,45 @@ int Usage() {
   return 2;
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out) std::cerr << "scenetool: cannot write " << path << "\n";
-  return static_cast<bool>(out);
+// Reads a whole input file; says on standard error why it cannot.
+bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  std::error_code ec;
+  const char* why = nullptr;
+  if (!std::filesystem::exists(path, ec)) {
+    why = "no such file";
+  } else if (!std::filesystem::is_regular_file(path, ec)) {
+    why = "not a file";
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.is_open() || in.bad()) why = "the file cannot be read";
+  }
+  if (why) std::cerr << "scenetool: cannot read " << path << ": " << why << "\n";
+  return why == nullptr;
 }
 
-bool ReadFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+// Writes a whole output file through a temporary file beside it: a write
+// that fails leaves neither a partial output nor the temporary file, and an
+// existing output stays as it was.
+bool WriteFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+  const std::string temp = path + ".partial";
+  std::error_code ec;
+  bool written = false;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (out.is_open()) {
+      out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      out.close();
+      written = !out.fail();
+      if (written) {
+        std::filesystem::rename(temp, path, ec);
+        written = !ec;
+      }
+      if (!written) std::filesystem::remove(temp, ec);
+    }
+  }
+  if (!written) std::cerr << "scenetool: cannot write " << path << "\n";
+  return written;
 }
 
 void ReportDocumentError(const std::string& path, const DocumentError& e) {
@@ -84,10 +114,7 @@ std::optional<platform::ResourceName> ResourceNameOf(const std::string& arg) {
 
 int Dump(const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadFile(path, bytes)) {
-    std::cerr << "scenetool: cannot read " << path << "\n";
-    return 1;
-  }
+  if (!ReadFile(path, bytes)) return 1;
   std::span<const std::uint8_t> document = bytes;
   if (IsExecutable(bytes)) {
     const std::optional<platform::PeImage> image = ReadExecutable(path, bytes);
@@ -109,16 +136,12 @@ int Dump(const std::string& path) {
 }
 
 int Pack(const std::string& json_path, const std::string& out_path) {
-  std::ifstream in(json_path);
-  if (!in) {
-    std::cerr << "scenetool: cannot read " << json_path << "\n";
-    return 1;
-  }
+  std::vector<std::uint8_t> text;
+  if (!ReadFile(json_path, text)) return 1;
   try {
-    const scenetool::Json manifest = scenetool::Json::parse(in);
+    const scenetool::Json manifest = scenetool::Json::parse(text.begin(), text.end());
     const auto base_dir = std::filesystem::absolute(json_path).parent_path();
-    const std::vector<std::uint8_t> bytes = scenetool::PackDocument(manifest, base_dir);
-    return WriteFile(out_path, bytes) ? 0 : 1;
+    return WriteFile(out_path, scenetool::PackDocument(manifest, base_dir)) ? 0 : 1;
   } catch (const DocumentError& e) {
     ReportDocumentError(json_path, e);
     return 1;
@@ -130,14 +153,7 @@ int Pack(const std::string& json_path, const std::string& out_path) {
 
 int Embed(const std::string& document_path, const std::string& saver_path, const std::string& out_path) {
   std::vector<std::uint8_t> document, saver;
-  if (!ReadFile(document_path, document)) {
-    std::cerr << "scenetool: cannot read " << document_path << "\n";
-    return 1;
-  }
-  if (!ReadFile(saver_path, saver)) {
-    std::cerr << "scenetool: cannot read " << saver_path << "\n";
-    return 1;
-  }
+  if (!ReadFile(document_path, document) || !ReadFile(saver_path, saver)) return 1;
   // The saver would show an error instead of a document it cannot load.
   try {
     LoadSceneDocument(document);
@@ -157,14 +173,12 @@ int Embed(const std::string& document_path, const std::string& saver_path, const
 
 int Resources(const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  if (!ReadFile(path, bytes)) {
-    std::cerr << "scenetool: cannot read " << path << "\n";
-    return 1;
-  }
+  if (!ReadFile(path, bytes)) return 1;
   const std::optional<platform::PeImage> image = ReadExecutable(path, bytes);
   if (!image) return 1;
   for (const platform::PeResource& r : image->resources())
-    std::cout << r.type.Describe() << " " << r.name.Describe() << " " << r.language << " " << r.data.size() << "\n";
+    std::cout << r.type.Describe() << " " << r.name.Describe() << " " << r.language << " " << r.data.size() << "
+";
   return 0;
 }
 
@@ -173,10 +187,7 @@ int Remove(const std::string& in_path, const std::string& type_arg, const std::s
   const std::optional<platform::ResourceName> type = ResourceNameOf(type_arg), name = ResourceNameOf(name_arg);
   if (!type || !name) return Usage();
   std::vector<std::uint8_t> bytes;
-  if (!ReadFile(in_path, bytes)) {
-    std::cerr << "scenetool: cannot read " << in_path << "\n";
-    return 1;
-  }
+  if (!ReadFile(in_path, bytes)) return 1;
   std::vector<std::uint8_t> out;
   try {
     out = scenetool::RemoveResource(bytes, *type, *name);

@@ -8,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +37,12 @@ class ScenetoolCommand : public ::testing::Test {
     fs::create_directories(dir_);
   }
   void TearDown() override { fs::remove_all(dir_); }
+  // Every file under the test's folder.
+  std::set<fs::path> Files() const {
+    std::set<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) files.insert(entry.path());
+    return files;
+  }
 
   const std::string tool_ = SCENETOOL_PATH;
   const fs::path fixture_ = fs::path(GLIMMER_SOURCE_DIR) / "tests/fixtures/document/every_class.bin";
@@ -145,6 +154,66 @@ TEST_F(ScenetoolCommand, DumpOfAnExecutableReportsABadDocumentInIt) {
   const fs::path err = dir_ / "err.txt";
   EXPECT_EQ(Shell(tool_ + " dump " + std::string(TINY_DLL) + " > /dev/null 2> " + err.string()), 1);
   EXPECT_NE(ReadText(err).find("0x8200000B"), std::string::npos) << ReadText(err);
+}
+
+// Input the tool cannot use, and output it cannot write: a message on
+// standard error that says what is wrong, exit code 1, nothing on standard
+// output and no file left behind.
+TEST_F(ScenetoolCommand, BadInputAndUnwritableOutputAreRefusedWithoutWritingAnything) {
+  const std::string doc = ReadText(fixture_);
+  const auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+    return (dir_ / name).string();
+  };
+  // The root's slide count (after its class name and version) claims
+  // 2^31 - 1 slides.
+  std::string huge = doc;
+  std::string name;
+  for (char c : std::string("DS_SlideShow_Light")) name += {c, '\0'};
+  const std::size_t at = huge.find(name);
+  ASSERT_NE(at, std::string::npos);
+  huge.replace(at + name.size() + 4, 4, "\xFF\xFF\xFF\x7F");
+  const std::string tiny = ReadText(TINY_DLL);
+  const std::string manifest = (dir_ / "doc.json").string();
+  ASSERT_EQ(Shell(tool_ + " dump " + fixture_.string() + " > " + manifest), 0);
+  fs::create_directories(dir_ / "a_folder");
+  const std::string nowhere = (dir_ / "no_such_folder" / "out.bin").string();
+
+  struct Case {
+    const char* what;
+    std::string arguments;
+    std::vector<std::string> message;
+  };
+  const Case cases[] = {
+      {"a missing file", "dump " + (dir_ / "missing.bin").string(), {"cannot read", "missing.bin"}},
+      {"a folder", "dump " + (dir_ / "a_folder").string(), {"cannot read", "not a file"}},
+      {"an empty file", "dump " + write("empty.bin", ""), {"0x8200000B", "at byte offset 0"}},
+      {"garbage", "dump " + write("garbage.bin", std::string(300, 'Z')), {"0x8200000B", "at byte offset"}},
+      {"a saver cut short", "dump " + write("cut.scr", tiny.substr(0, tiny.size() / 3)),
+       {"not a readable Windows executable", "at byte offset"}},
+      {"a saver without a document", std::string("dump ") + NO_DOCUMENT_DLL, {"holds no document"}},
+      {"a count far past the end", "dump " + write("huge.bin", huge), {"0x8200000B", "at byte offset"}},
+      {"a manifest that is not one", "pack " + write("bad.json", "{ not json") + " -o " + (dir_ / "out.bin").string(),
+       {"bad.json: "}},
+      {"pack to an unwritable place", "pack " + manifest + " -o " + nowhere, {"cannot write", "out.bin"}},
+      {"embed into an unwritable place", "embed " + fixture_.string() + " " + TINY_DLL + " -o " + nowhere,
+       {"cannot write", "out.bin"}},
+      {"embed into a folder", "embed " + fixture_.string() + " " + TINY_DLL + " -o " + (dir_ / "a_folder").string(),
+       {"cannot write"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::set<fs::path> before = Files();
+    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    EXPECT_EQ(Shell(tool_ + " " + c.arguments + " > " + out.string() + " 2> " + err.string()), 1);
+    const std::string message = ReadText(err);
+    for (const std::string& part : c.message) EXPECT_NE(message.find(part), std::string::npos) << message;
+    EXPECT_EQ(ReadText(out), "");
+    fs::remove(out);
+    fs::remove(err);
+    EXPECT_EQ(Files(), before) << "a file was left behind";
+    EXPECT_TRUE(fs::is_empty(dir_ / "a_folder"));
+  }
 }
 
 }  // namespace

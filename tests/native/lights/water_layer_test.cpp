@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
+#include "document/resource_manager.h"
+#include "effect_description.h"
+#include "effect_writer.h"
 #include "gfx/recording/recording_device.h"
 #include "test_screen.h"
 #include "lights/water_ring_light.h"
@@ -13,11 +19,23 @@ namespace {
 
 using gfx::RecordingDevice;
 
+// A device that, when told to, has no memory left for render targets.
+class TargetRefusingDevice : public RecordingDevice {
+ public:
+  TargetRefusingDevice() : RecordingDevice(1920, 1080) {}
+  core::HResult CreateTexture(std::uint32_t width, std::uint32_t height, std::uint32_t levels, std::uint32_t usage,
+                              gfx::Format format, gfx::Pool pool, gfx::Ref<gfx::Texture>* texture) override {
+    if (refuseTargets && (usage & gfx::Usage::RenderTarget)) return core::kErrOutOfVideoMemory;
+    return RecordingDevice::CreateTexture(width, height, levels, usage, format, pool, texture);
+  }
+  bool refuseTargets = false;
+};
+
 class WaterLayerTest : public ::testing::Test {
  protected:
   // A picture of width x height pixels on the layer of a slide that has
   // just become current on a 1920 x 1080 screen.
-  void Prepare(DS_WaterRingLight& layer, int width = 400, int height = 300) {
+  void Prepare(DS_2D_Light& layer, int width = 400, int height = 300) {
     gfx::Ref<gfx::Texture> picture;
     ASSERT_EQ(device->CreateTexture(width, height, 1, 0, gfx::Format::A8R8G8B8, gfx::Pool::Managed, &picture),
               core::kOk);
@@ -45,7 +63,7 @@ class WaterLayerTest : public ::testing::Test {
   std::pair<float, float> WaterView() const { return HalfSizes(device->TransformValue(gfx::TransformState::Projection)); }
   static std::pair<float, float> HalfSizes(const core::Matrix& p) { return {1.0f / p(0, 0), 1.0f / p(1, 1)}; }
 
-  gfx::Ref<RecordingDevice> device = gfx::MakeRef<RecordingDevice>(1920, 1080);
+  gfx::Ref<TargetRefusingDevice> device = gfx::MakeRef<TargetRefusingDevice>();
   TestScreen screen{1920, 1080, device.Get()};
   std::string pictureName;
 };
@@ -155,6 +173,75 @@ TEST_F(WaterLayerTest, DeviceResetRebuildsTheSurface) {
   EXPECT_EQ(device->RenderStateValue(gfx::RenderState::SpecularEnable), gfx::kTrue);
   EXPECT_EQ(device->SamplerStateValue(0, gfx::SamplerState::AddressU), 2u);
   EXPECT_EQ(device->SamplerStateValue(0, gfx::SamplerState::AddressV), 2u);
+}
+
+// Without capture targets (the device had no memory for them) nothing can be
+// composed off screen: the water lies where it always does, over the
+// picture, and the objects and bars are drawn over it.
+TEST_F(WaterLayerTest, WithoutCaptureTargetsTheWaterShowsThePictureInItsPlace) {
+  device->refuseTargets = true;
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    DS_WaterRingLight layer;
+    layer.waterMode.value = mode;
+    Prepare(layer);
+    const float fittedHalfWidth = WaterView().first;
+    ASSERT_NEAR(fittedHalfWidth, 26.6667f, 1e-3f);
+
+    // The slide's drawing steps, with one object that reads the picture.
+    device->ClearLog();
+    layer.BeginCapture();
+    layer.DrawImage();
+    EXPECT_EQ(WaterTexture(), pictureName) << "the picture through the water, first";
+    EXPECT_NEAR(HalfSizes(layer.projection).first, fittedHalfWidth, 1e-3f) << "not stretched over the bars";
+    layer.EndCapture(false);
+    layer.DrawBorders();
+    EXPECT_EQ(WaterTexture(), pictureName) << "and not drawn again over the objects";
+    EXPECT_EQ(std::count_if(device->Log().begin(), device->Log().end(),
+                            [](const std::string& l) { return l.rfind("DrawIndexedPrimitive", 0) == 0; }),
+              1);
+    EXPECT_EQ(std::count_if(device->Log().begin(), device->Log().end(),
+                            [](const std::string& l) { return l.rfind("DrawPrimitive(TriangleStrip, 0, 2)", 0) == 0; }),
+              4)
+        << "the four bars";
+    EXPECT_FALSE(layer.stretch);
+    EXPECT_EQ(device->CurrentRenderTarget(), device->BackBuffer());
+  }
+}
+
+// Both layers remake the same things after a reset: the effects of the
+// document hear of it, and the capture targets are there again.
+TEST_F(WaterLayerTest, AResetRestoresTheDocumentsEffectsAndTheCaptureTargets) {
+  DS_DocResManager manager;
+  TestScreen scene{1920, 1080, device.Get(), &manager};
+  std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/tests/fixtures/gfx/brush_test.fxd");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  fxbuild::EffectDescription description;
+  std::vector<std::uint8_t> data;
+  std::string error;
+  ASSERT_TRUE(fxbuild::ParseDescription(text, &description, &error) && fxbuild::BuildEffect(description, &data, &error))
+      << error;
+  gfx::Ref<gfx::Effect> effect;
+  ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &effect), core::kOk);
+  manager.EffectCache[ResourceKey(u"ripple.fxo", 1)] = effect;
+  const std::string name = RecordingDevice::NameOf(effect.Get());
+
+  DS_2D_Light plain;
+  DS_WaterRingLight water;
+  for (DS_2D_Light* layer : {static_cast<DS_2D_Light*>(&plain), static_cast<DS_2D_Light*>(&water)}) {
+    SCOPED_TRACE(layer == &plain ? "plain layer" : "water layer");
+    Prepare(*layer);
+    device->ClearLog();
+    layer->ReleaseVolatileResources();
+    layer->RecreateVolatileResources();
+    std::vector<std::string> effectCalls;
+    for (const std::string& line : device->Log())
+      if (line.rfind(name + ".On", 0) == 0) effectCalls.push_back(line);
+    EXPECT_EQ(effectCalls, (std::vector<std::string>{name + ".OnLostDevice()", name + ".OnResetDevice()"}));
+    layer->BeginCapture();
+    EXPECT_NE(device->CurrentRenderTarget(), device->BackBuffer());
+    layer->EndCapture(false);
+  }
 }
 
 }  // namespace

@@ -96,6 +96,29 @@ TEST_F(ResourceManagerTest, MediaMadeWhenAskedIsMadeOnceForWhatIsAskedAndAnswers
   EXPECT_FALSE(manager_.ImageSets.contains(unused));
 }
 
+TEST_F(ResourceManagerTest, GuidsAreFoundByValueWhateverTheCaseOfTheirLetters) {
+  for (const MediaTiming timing : {MediaTiming::AtOnce, MediaTiming::WhenAsked}) {
+    SCOPED_TRACE(timing == MediaTiming::AtOnce ? "made at once" : "made when asked");
+    DS_DocResManager manager;
+    manager.GuidFiles[kGuid] = GuidFile{kGuid, u"mask.dds", 1, MakeFile(u"", 0, Png(4, 4))};
+    // A second file stored under the same GUID in other letters replaces it.
+    const std::u16string lower = u"{9d8b6c95-cf81-4f5f-8914-7eb55bed6fba}";
+    manager.GuidFiles[lower] = GuidFile{lower, u"mask2.dds", 1, MakeFile(u"", 0, Png(8, 8))};
+    EXPECT_EQ(manager.GuidFiles.size(), 1u);
+    manager.CreateMedia(timing);
+
+    gfx::Texture* stored = manager.GetGuidTexture(kGuid).Get();
+    ASSERT_TRUE(stored);
+    for (const std::u16string& asked : {lower, std::u16string(u"{9d8B6C95-Cf81-4F5F-8914-7eB55BED6FBa}")})
+      EXPECT_EQ(manager.GetGuidTexture(asked).Get(), stored);
+    EXPECT_EQ(manager.GuidTextures.size(), 1u);
+    EXPECT_EQ(manager.GuidTextures.begin()->first, kGuid) << "the stored text is kept";
+    // Another GUID, even one digit apart, is another slot.
+    EXPECT_FALSE(manager.GetGuidTexture(u"{9D8B6C95-CF81-4F5F-8914-7EB55BED6FBB}"));
+    EXPECT_EQ(manager.GuidTextures.size(), 2u);
+  }
+}
+
 TEST_F(ResourceManagerTest, APictureThatCannotBeMadeLeavesANullSlot) {
   const ResourceKey key(u"C:\\art\\broken.png", 1);
   manager_.RawImages[key] = {MakeFile(u"", 0, {1, 2, 3}, u"broken.png"), MakeFile(u"", 0, Png(2, 2), u"ok.png")};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -94,30 +95,76 @@ TEST_F(PlayerRun, SlideShowWithFadesFittedOrStretched) {
   }
 }
 
-TEST_F(PlayerRun, DocumentsThatDoNotLoadSayWhereAndExitNonZero) {
-  // The document cut short inside its first picture.
-  std::ifstream in(document, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const fs::path cut = folder / "cut.dds";
-  std::ofstream(cut, std::ios::binary).write(bytes.data(), 200);
-  struct Case {
-    std::string file;
-    int exit_code;
-    std::string message_part;
-  } cases[] = {
-      {cut.string(), kExitDocument, "Could not load required media. (0x8200000B): "},
-      {cut.string(), kExitDocument, " at offset "},
-      {(folder / "missing.dds").string(), kExitDocument, "cannot read the file"},
+// The document's bytes with the slide count after the root's class name
+// replaced by 2^31 - 1, far past the file's end.
+std::vector<char> WithHugeSlideCount(std::vector<char> bytes) {
+  std::string name;
+  for (char c : std::string("DS_SlideShow_Light")) name += {c, '\0'};
+  const auto at = std::search(bytes.begin(), bytes.end(), name.begin(), name.end());
+  if (at == bytes.end()) return {};
+  const std::size_t count = static_cast<std::size_t>(at - bytes.begin()) + name.size() + 4;  // after the version
+  for (std::size_t i = 0; i < 4; ++i) bytes.at(count + i) = i < 3 ? '\xFF' : '\x7F';
+  return bytes;
+}
+
+// Each input the player cannot show gives one line on standard error that
+// says what is wrong, a non-zero exit, no screenshot and no temporary file.
+TEST_F(PlayerRun, BadInputGivesOneClearMessageANonZeroExitAndWritesNothing) {
+  const auto read = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
+  const auto write = [&](const char* name, const std::vector<char>& bytes) {
+    std::ofstream(folder / name, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return (folder / name).string();
+  };
+  const std::vector<char> good = read(document);
+  const std::vector<char> tiny_dll = read(TINY_DLL);
+  fs::create_directories(folder / "a_folder.dds");
+  const std::vector<char> huge_count = WithHugeSlideCount(good);
+  ASSERT_FALSE(huge_count.empty());
+  // With music, so that there is a temporary file to clean up.
+  const std::string with_music = (folder / "with_music.dds").string();
+  WriteDocument(with_music, Json::array({Slide("red.png", 1)}), Json::array({Image("red.png", 1, SolidPng(64, 32, 255, 0, 0))}),
+                Json::array({Audio("C:\\Music\\song.wav")}));
+  const std::string shot = (folder / "shot.png").string();
+  struct Case {
+    const char* what;
+    std::string file, screenshot;
+    std::vector<std::string> message;
+  } cases[] = {
+      {"a missing file", (folder / "missing.dds").string(), shot, {"cannot read the file"}},
+      {"a folder", (folder / "a_folder.dds").string(), shot, {"cannot read the file"}},
+      {"an empty file", write("empty.dds", {}), shot, {"empty"}},
+      {"garbage", write("garbage.dds", std::vector<char>(300, '\x5A')), shot, {"(0x8200000B): "}},
+      {"cut short inside its first picture", write("cut.dds", {good.begin(), good.begin() + 200}), shot,
+       {"Could not load required media. (0x8200000B): ", " at offset "}},
+      {"a saver cut short", write("cut.scr", {tiny_dll.begin(), tiny_dll.begin() + tiny_dll.size() / 3}), shot,
+       {"not a readable Windows image"}},
+      {"a saver whose document is not one", TINY_DLL, shot, {"(0x8200000B): "}},
+      {"a saver without a document", NO_DOCUMENT_DLL, shot, {"carries no scene document"}},
+      {"a count far past the end", write("huge.dds", huge_count), shot, {"(0x8200000B): "}},
+      {"an output that cannot be written", with_music, (folder / "no_such_folder" / "shot.png").string(),
+       {"cannot write"}},
+  };
+  const fs::path temp = folder / "tmp";
+  fs::create_directories(temp);
+  setenv("TMPDIR", temp.c_str(), 1);
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     PlayerOptions options;
     std::string error;
-    ASSERT_TRUE(ParseOptions({"--screenshot", (folder / "never.png").string(), c.file}, &options, &error));
+    ASSERT_TRUE(ParseOptions({"--size", "64x64", "--screenshot", c.screenshot, c.file}, &options, &error));
     std::ostringstream out, err;
-    EXPECT_EQ(RunPlayer(options, out, err), c.exit_code) << c.file;
-    EXPECT_NE(err.str().find(c.message_part), std::string::npos) << err.str();
-    EXPECT_FALSE(fs::exists(folder / "never.png"));
+    EXPECT_NE(RunPlayer(options, out, err), kExitOk);
+    const std::string text = err.str();
+    for (const std::string& part : c.message) EXPECT_NE(text.find(part), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("glimmerplayer: ", 0), 0u) << text;
+    EXPECT_FALSE(fs::exists(c.screenshot));
+    EXPECT_TRUE(fs::is_empty(temp));
   }
+  unsetenv("TMPDIR");
 }
 
 TEST_F(PlayerRun, WithoutOpenGLItSaysSoPlainly) {

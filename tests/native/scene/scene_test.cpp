@@ -254,14 +254,26 @@ TEST_F(LayerTest, ObjectsAreMadeForTheirOwnSlidesPictureWhileTheShownSlideKeepsT
   EXPECT_FLOAT_EQ(screen_.camera.imageWorld(0, 0), shown.camera.imageWorld(0, 0));
 }
 
-TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutOfARunningShow) {
-  // The opening slide's failure is the caller's to handle: the show has not
-  // started.
+TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutAndTheShowGoesOnWithTheOthers) {
+  // Failing at the opening, the next slide that can be prepared opens the
+  // show; when none can, the document is as good as missing.
   {
     std::vector<int> prepared;
     DS_SlideShow_Light show;
-    AddNotedSlides(show, 2, &prepared, {0});
-    EXPECT_THROW(show.PrepareFirstSlide(), std::bad_alloc);
+    AddNotedSlides(show, 3, &prepared, {0});
+    show.PrepareFirstSlide();
+    EXPECT_EQ(show.slides[0], nullptr);
+    EXPECT_EQ(show.OpeningSlide(), show.slides[1].get());
+    show.Move(0);
+    EXPECT_EQ(show.currentSlide, show.slides[1].get());
+    EXPECT_EQ(prepared, (std::vector<int>{1}));
+  }
+  for (const int count : {0, 1, 3}) {
+    SCOPED_TRACE(testing::Message() << count << " slides, all failing");
+    std::vector<int> prepared;
+    DS_SlideShow_Light show;
+    AddNotedSlides(show, count, &prepared, {0, 1, 2});
+    EXPECT_THROW(show.PrepareFirstSlide(), DocumentError);
   }
   // Later, whether prepared on the spot or ahead of its turn, a failing
   // slide is dropped and the show goes on with the others.
@@ -283,6 +295,52 @@ TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutOfARunningShow) {
     show.Move(6.2f);
     EXPECT_EQ(show.currentSlide, show.slides[0].get());
     EXPECT_EQ(prepared, (std::vector<int>{0, 2}));
+  }
+}
+
+// Slides of 1 s fade-in, hold and fade-out: the first one's fade-out runs
+// from 1 s to 2 s after the first frame (time 0).
+TEST_F(LayerTest, AShowLeftWithOneSlideHoldsItWithoutFadingOrResettingIt) {
+  struct Step {
+    float time;
+    bool prepare_waiting;  // a waiting slide is prepared before this step
+    int alpha;
+  };
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"the other slide fails while the first holds: it never fades",
+       {{0, false, 0}, {0.5f, true, 0}, {1.5f, false, 0}, {2.5f, false, 0}, {3.5f, false, 0}, {100, false, 0}}},
+      {"the other slide fails half way through the fade-out: the fade turns back",
+       {{0, false, 0}, {1.5f, false, 127}, {1.5f, true, 127}, {1.75f, false, 63}, {2.01f, false, 0},
+        {2.5f, false, 0}, {100, false, 0}}},
+      {"the other slide fails when its turn comes: the first fades in again once",
+       {{0, false, 0}, {1.5f, false, 127}, {2.1f, false, 255}, {2.6f, false, 127}, {3.11f, false, 0},
+        {5.5f, false, 0}, {100, false, 0}}},
+  };
+  const auto resets = [&] {
+    return std::count_if(device_->Log().begin(), device_->Log().end(),
+                         [](const std::string& l) { return l.find("CreateTexture(1920, 1080, 1, RenderTarget") == 0; }) /
+           2;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> prepared;
+    DS_SlideShow_Light show;
+    AddNotedSlides(show, 2, &prepared, {1});
+    show.PrepareFirstSlide();
+    device_->ClearLog();
+    for (const Step& step : c.steps) {
+      if (step.prepare_waiting) {
+        EXPECT_TRUE(show.PrepareWaitingSlide());
+      }
+      show.Move(step.time);
+      EXPECT_EQ(show.currentSlide, show.slides[0].get()) << step.time;
+      EXPECT_EQ(FadeAlpha(show), step.alpha) << step.time;
+    }
+    EXPECT_EQ(show.slides[1], nullptr);
+    EXPECT_EQ(resets(), 1) << "only when the slide was first shown";
   }
 }
 
