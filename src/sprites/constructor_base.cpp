@@ -31,9 +31,10 @@ void DS_ABObj_Constructor::Transfer(FieldIO& io) {
 
 std::unique_ptr<DS_ABObj> DS_ABObj_Constructor::CreateObject() { return nullptr; }
 
-void DS_ABObj_Constructor::CopyConstructorSettings(const DS_ABObj_Constructor& from) {
-  constructorHeader = from.constructorHeader;
-  name = from.name;
+std::unique_ptr<DS_ABObj_Constructor> DS_ABObj_Constructor::Clone() const {
+  // Every factory of the registry makes a DS_ABObj_Constructor.
+  return std::unique_ptr<DS_ABObj_Constructor>(
+      static_cast<DS_ABObj_Constructor*>(CloneStored(*this, ConstructorRegistry()).release()));
 }
 
 // --- DS_ViewObjCtrl ---------------------------------------------------------
@@ -100,19 +101,6 @@ void DS_ViewObjCtrl::ApplyViewToRect() {
   set_edge(viewRect.x2, right);
   set_edge(viewRect.y1, top);
   set_edge(viewRect.y2, bottom);
-}
-
-void DS_ViewObjCtrl::CopyViewSettings(const DS_ViewObjCtrl& from) {
-  CopyConstructorSettings(from);
-  viewHeader = from.viewHeader;
-  viewRect = from.viewRect;
-  speed = from.speed;
-  viewOption = from.viewOption;
-  viewLeft = from.viewLeft, viewRight = from.viewRight;
-  viewTop = from.viewTop, viewBottom = from.viewBottom;
-  timeStep = from.timeStep;
-  clock = from.clock;
-  lastTime = from.lastTime;
 }
 
 void DS_ViewObjCtrl::Transfer(FieldIO& io) {
@@ -191,6 +179,12 @@ void DS_BaseSpriteProp::ConvertLegacyPictures() {
   legacyFrames.clear();
   legacyDurations.clear();
   legacyGlow = LibraryFile();
+  if (spriteHeader.version == 1) spriteHeader.version = 2;
+}
+
+std::unique_ptr<DS_BaseSpriteProp> DS_BaseSpriteProp::Clone() const {
+  // The copy is of this object's class, so a sprite family.
+  return std::unique_ptr<DS_BaseSpriteProp>(static_cast<DS_BaseSpriteProp*>(DS_ABObj_Constructor::Clone().release()));
 }
 
 std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) const {
@@ -240,32 +234,4 @@ void DS_BaseSpriteProp::PulseAlpha(SpriteInstance& sprite) {
     sprite.alphaRate = -sprite.alphaRate;
   }
   UpdateVertexColor(sprite);
-}
-
-void DS_BaseSpriteProp::CopySpriteSettings(const DS_BaseSpriteProp& from) {
-  CopyViewSettings(from);
-  spriteHeader = from.spriteHeader;
-  count = from.count;
-  size = from.size;
-  transparency = from.transparency;
-  additive = from.additive;
-  color = from.color;
-  pulseSpeed = from.pulseSpeed;
-  minAlpha = from.minAlpha, maxAlpha = from.maxAlpha;
-  minScale = from.minScale, maxScale = from.maxScale;
-  image = from.image;
-  glowImage = from.glowImage;
-  reservedCount = from.reservedCount;
-  reservedRate = from.reservedRate;
-  frameCount = from.frameCount;
-  frameRate = from.frameRate;
-  sheetAnimation = from.sheetAnimation;
-  imageKind = from.imageKind;
-  flipVertical = from.flipVertical;
-  flipHorizontal = from.flipHorizontal;
-  freezeGeometry = from.freezeGeometry;
-  legacyFrames = from.legacyFrames;
-  legacyDurations = from.legacyDurations;
-  legacyGlow = from.legacyGlow;
-  pictureAspect = from.pictureAspect;
 }

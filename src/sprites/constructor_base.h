@@ -27,13 +27,20 @@ class DS_ABObj;
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
   DS_ABObj_Constructor();
-  // Copies are made by each class's Clone together with its own bindings.
+  // Copies are made by Clone, each with its own bindings.
   DS_ABObj_Constructor(const DS_ABObj_Constructor&) = delete;
   DS_ABObj_Constructor& operator=(const DS_ABObj_Constructor&) = delete;
   ~DS_ABObj_Constructor() override;
 
   // The DS_ABObj_Constructor level: header, then the name.
   void Transfer(FieldIO& io) override;
+
+  // A new constructor of this one's class with every stored setting copied,
+  // made as reading a document makes it: the ConstructorRegistry creates it
+  // and it reads this constructor's stored form, then DeriveAfterCopy runs.
+  // Values no record stores (a clock, a measured picture aspect) start from
+  // their defaults in the copy. Only registered classes can be cloned.
+  std::unique_ptr<DS_ABObj_Constructor> Clone() const;
 
   // The runtime object that animates and draws this constructor's effect,
   // owning a copy of the settings. A family that has no runtime object
@@ -51,9 +58,6 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
   ClassHeader constructorHeader{u"DS_ABObj_Constructor", 1};
   // The display name the authoring tool showed; no effect on playback.
   std::u16string name;
-
- protected:
-  void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
 
 // The registry of object constructors and shader brushes.
@@ -106,8 +110,6 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   float lastTime = 0;
 
  protected:
-  void CopyViewSettings(const DS_ViewObjCtrl& from);
-
   // The controls that keep the fractions in step with the pixel edges.
   params::ControlList viewControls;
 
@@ -155,7 +157,9 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // Registers the pictures a version-1 record embedded with the current
   // resource manager and points the links at them: the frames (with their
   // durations) when image is empty, the glow picture when it holds data.
-  // The embedded lists are empty afterwards.
+  // The embedded lists are empty afterwards, and a version-1 sprite level
+  // becomes version 2 (the same record with links in place of the embedded
+  // pictures), so that its stored form, and with it Clone, keeps the links.
   void ConvertLegacyPictures();
 
   // Each family (re)starts and advances its sprites by timeStep.
@@ -163,9 +167,9 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   virtual void UpdateSprite(SpriteInstance& sprite) {}
   // The sheet frame after index; 0 for a sheet without frames.
   virtual std::uint32_t NextFrame(std::uint32_t index) const;
-  // A new constructor of the same family with every setting copied (see
-  // CloneFamily).
-  virtual std::unique_ptr<DS_BaseSpriteProp> Clone() const = 0;
+  // DS_ABObj_Constructor::Clone, seen as a sprite family (the copy is of
+  // this object's class).
+  std::unique_ptr<DS_BaseSpriteProp> Clone() const;
 
   // Zeroes the motion, takes the picture's aspect (one sheet frame's when
   // sheetAnimation is set), draws the scale from [minScale, maxScale] and
@@ -214,18 +218,4 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // The picture's height / width as the image cache reports it; the runtime
   // object sets it when it loads the picture.
   float pictureAspect = 1;
-
- protected:
-  // Copies the settings of the three base levels (values only: each object
-  // keeps its own controls).
-  void CopySpriteSettings(const DS_BaseSpriteProp& from);
 };
-
-// The Clone of a sprite family: a default object of the family whose
-// CopySettings copies the base levels and then the family's own fields.
-template <class Family>
-std::unique_ptr<DS_BaseSpriteProp> CloneFamily(const Family& from) {
-  auto copy = std::make_unique<Family>();
-  copy->CopySettings(from);
-  return copy;
-}
