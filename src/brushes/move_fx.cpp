@@ -20,6 +20,11 @@ void DS_DirectionBased::UpdateDirection() {
   direction = {std::cos(theta), std::sin(theta), 0, 0};
 }
 
+void DS_DirectionBased::DeriveAfterCopy() {
+  DS_FX_Constructor::DeriveAfterCopy();
+  UpdateDirection();
+}
+
 void DS_DirectionBased::Transfer(FieldIO& io) {
   Header(io, directionHeader);
   params::UInt32Set(io, "amount", amount);

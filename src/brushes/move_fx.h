@@ -10,6 +10,9 @@ class DS_DirectionBased : public DS_FX_Constructor {
  public:
   DS_DirectionBased();
   void Transfer(FieldIO& io) override;
+  // The angle is stored without notification: a copy derives its direction
+  // afresh.
+  void DeriveAfterCopy() override;
 
   // direction = (cos t, sin t, 0, 0) with t = (360 - angle) degrees.
   void UpdateDirection();

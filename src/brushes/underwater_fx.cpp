@@ -1,6 +1,5 @@
 #include "brushes/underwater_fx.h"
 
-#include "document/archive.h"
 #include "document/field_io.h"
 #include "document/param_io.h"
 
@@ -11,13 +10,4 @@ void DS_UnderwaterFX::Transfer(FieldIO& io) {
   params::UInt32Set(io, "amplitude", amplitude);
   params::UInt32Set(io, "wavelength", wavelength);
   DS_FX_Constructor::Transfer(io);
-}
-
-void DS_UnderwaterFX::CopySettingsFrom(DS_UnderwaterFX& other) {
-  DS_IOF_W written;
-  other.WriteTo(written);
-  ResourceBuffer buffer(written.bytes());
-  DS_IOF_R<ResourceBuffer> archive(&buffer);
-  FieldReader reader(archive);
-  Transfer(reader);
 }

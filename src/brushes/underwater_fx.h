@@ -9,11 +9,6 @@ class DS_UnderwaterFX : public DS_FX_Constructor {
   DS_UnderwaterFX();
   void Transfer(FieldIO& io) override;
 
-  // Copies every stored field of every level through the record's one
-  // description: other is written and the result read into this brush, so
-  // the values are set as reading sets them.
-  void CopySettingsFrom(DS_UnderwaterFX& other);
-
   ClassHeader underwaterHeader{u"DS_UnderwaterFX", 1};
   params::UINTSclaleTo<float> amplitude{50, 0.000125f, 0.0f};
   params::UINTSclaleTo<float> wavelength{50, 0.002f, 0.001f};

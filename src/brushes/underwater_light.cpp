@@ -17,7 +17,8 @@ void FakeUndervater::Transfer(FieldIO& io) {
   } else if (io.Reading()) {
     DS_UnderwaterFX stored;
     io.Nested("underwater", stored);
-    underwater.CopySettingsFrom(stored);
+    // Every stored field of every level, set as reading sets it.
+    CopyStoredFields(stored, underwater);
   } else {
     io.Nested("underwater", underwater);
   }

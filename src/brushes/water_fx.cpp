@@ -21,6 +21,11 @@ void DS_WaterFX::UpdateDirection() {
   direction = {std::cos(phi), std::sin(phi), 0, 0};
 }
 
+void DS_WaterFX::DeriveAfterCopy() {
+  DS_FX_Constructor::DeriveAfterCopy();
+  UpdateDirection();
+}
+
 void DS_WaterFX::Transfer(FieldIO& io) {
   Header(io, waterHeader);
   params::UInt32Set(io, "shapeFactor", shapeFactor);

@@ -9,6 +9,9 @@ class DS_WaterFX : public DS_FX_Constructor {
  public:
   DS_WaterFX();
   void Transfer(FieldIO& io) override;
+  // The angle is stored without notification: a copy derives its direction
+  // afresh.
+  void DeriveAfterCopy() override;
 
   // The unit vector of angle: (cos angle, sin angle, 0, 0).
   void UpdateDirection();

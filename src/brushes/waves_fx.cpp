@@ -24,6 +24,11 @@ void DS_WavesFX::UpdateDirection() {
   directionN = oppositeWaves.value != 0 ? core::Vec4{-c, -s, 0, 0} : core::Vec4{-s, c, 0, 0};
 }
 
+void DS_WavesFX::DeriveAfterCopy() {
+  DS_FX_Constructor::DeriveAfterCopy();
+  UpdateDirection();
+}
+
 void DS_WavesFX::Transfer(FieldIO& io) {
   Header(io, wavesHeader);
   params::UInt32Set(io, "amplitude", amplitude);

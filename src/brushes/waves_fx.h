@@ -9,6 +9,9 @@ class DS_WavesFX : public DS_FX_Constructor {
  public:
   DS_WavesFX();
   void Transfer(FieldIO& io) override;
+  // The angle and the opposite flag are stored without notification: a copy
+  // derives both directions afresh.
+  void DeriveAfterCopy() override;
 
   // The direction of travel and the second direction from angle and
   // oppositeWaves.

@@ -53,6 +53,7 @@ DocumentError::DocumentError(std::size_t offset, const std::string& message, std
       class_name_(std::move(class_name)) {}
 
 DS_IOF_Virtual::~DS_IOF_Virtual() = default;
+ArchiveWriter::~ArchiveWriter() = default;
 
 std::size_t StoredStringSize(std::size_t units) {
   if (units < 255) return 4 + 2 * units;
@@ -211,19 +212,3 @@ void DS_IOF_W::WriteUInt32(const std::uint32_t& v) { PutU32(v); }
 void DS_IOF_W::WriteULong(const std::uint32_t& v) { PutU32(v); }
 void DS_IOF_W::WriteChar(const char& v) { bytes_.push_back(static_cast<std::uint8_t>(v)); }
 void DS_IOF_W::WriteByte(const std::uint8_t& v) { bytes_.push_back(v); }
-
-namespace {
-[[noreturn]] void NotReadable() { throw std::logic_error("DS_IOF_W is a writer; it cannot read"); }
-}  // namespace
-
-void DS_IOF_W::ReadLibraryFile(LibraryFile&) { NotReadable(); }
-void DS_IOF_W::ReadDataBlock(EmbeddedFile&) { NotReadable(); }
-void DS_IOF_W::ReadString(std::u16string&) { NotReadable(); }
-void DS_IOF_W::ReadInt64(std::int64_t&) { NotReadable(); }
-void DS_IOF_W::ReadFloat(float&) { NotReadable(); }
-void DS_IOF_W::ReadPoint(Point&) { NotReadable(); }
-void DS_IOF_W::ReadInt32(std::int32_t&) { NotReadable(); }
-void DS_IOF_W::ReadUInt32(std::uint32_t&) { NotReadable(); }
-void DS_IOF_W::ReadChar(char&) { NotReadable(); }
-void DS_IOF_W::ReadByte(std::uint8_t&) { NotReadable(); }
-void DS_IOF_W::ReadULong(std::uint32_t&) { NotReadable(); }

@@ -4,8 +4,9 @@
 // A document is a plain little-endian concatenation of primitive values in the
 // order in which the class readers ask for them: no padding, no record
 // lengths, no checksums. DS_IOF_Virtual is the abstract archive every stored
-// class reads and writes through; DS_IOF_R<ResourceBuffer> reads from an
-// in-memory byte block, DS_IOF_W writes into a byte vector.
+// class reads from and ArchiveWriter the one it is written to;
+// DS_IOF_R<ResourceBuffer> reads from an in-memory byte block, DS_IOF_W
+// writes into a byte vector.
 //
 // A scene document is outside input. The reader bounds every read by the
 // data: a read past the end, a length or count that cannot fit in the bytes
@@ -84,26 +85,14 @@ class DocumentError : public std::runtime_error {
   std::u16string class_name_;
 };
 
-// The abstract archive. The virtual operations 1-22 keep the stored format's
-// slot order: the eleven write operations, then the eleven read operations;
-// the k-th write writes exactly what the k-th read reads. Writes do nothing by
-// default; reads are pure. Offset and Remaining are this system's additions
-// after them, used for bounds checks and error reports.
+// The abstract archive that every stored class reads from: one operation per
+// primitive encoding, in the stored format's order of the read operations.
+// Offset and Remaining are this system's additions, used for bounds checks
+// and error reports. Writing has an interface of its own (ArchiveWriter):
+// a reader cannot be written to, nor a writer read from.
 class DS_IOF_Virtual {
  public:
   virtual ~DS_IOF_Virtual();
-
-  virtual void WriteLibraryFile(const LibraryFile& v) {}
-  virtual void WriteDataBlock(const EmbeddedFile& v) {}
-  virtual void WriteString(const std::u16string& v) {}
-  virtual void WriteInt64(const std::int64_t& v) {}
-  virtual void WriteFloat(const float& v) {}
-  virtual void WritePoint(const Point& v) {}
-  virtual void WriteInt32(const std::int32_t& v) {}
-  virtual void WriteUInt32(const std::uint32_t& v) {}
-  virtual void WriteChar(const char& v) {}
-  virtual void WriteByte(const std::uint8_t& v) {}
-  virtual void WriteULong(const std::uint32_t& v) {}
 
   virtual void ReadLibraryFile(LibraryFile& v) = 0;
   virtual void ReadDataBlock(EmbeddedFile& v) = 0;
@@ -117,10 +106,33 @@ class DS_IOF_Virtual {
   virtual void ReadByte(std::uint8_t& v) = 0;
   virtual void ReadULong(std::uint32_t& v) = 0;
 
-  // Bytes consumed (reader) or written (writer) so far.
+  // Bytes consumed so far.
   virtual std::size_t Offset() const = 0;
-  // Bytes a reader may still consume; writers report SIZE_MAX.
+  // Bytes that may still be consumed.
   virtual std::size_t Remaining() const = 0;
+};
+
+// The abstract archive that stored classes are written to: the mirror of
+// DS_IOF_Virtual, operation for operation; each write stores exactly what the
+// matching read reads.
+class ArchiveWriter {
+ public:
+  virtual ~ArchiveWriter();
+
+  virtual void WriteLibraryFile(const LibraryFile& v) = 0;
+  virtual void WriteDataBlock(const EmbeddedFile& v) = 0;
+  virtual void WriteString(const std::u16string& v) = 0;
+  virtual void WriteInt64(const std::int64_t& v) = 0;
+  virtual void WriteFloat(const float& v) = 0;
+  virtual void WritePoint(const Point& v) = 0;
+  virtual void WriteInt32(const std::int32_t& v) = 0;
+  virtual void WriteUInt32(const std::uint32_t& v) = 0;
+  virtual void WriteChar(const char& v) = 0;
+  virtual void WriteByte(const std::uint8_t& v) = 0;
+  virtual void WriteULong(const std::uint32_t& v) = 0;
+
+  // Bytes written so far.
+  virtual std::size_t Offset() const = 0;
 };
 
 // The byte source of a reader: a read-only memory block it does not own and a
@@ -139,7 +151,7 @@ template <class Source>
 class DS_IOF_R;
 
 // The reader over an in-memory document. It holds only a pointer to its
-// ResourceBuffer, which outlives it. Writing through it does nothing.
+// ResourceBuffer, which outlives it.
 //
 // ReadString follows the stored format exactly: the three marker bytes are
 // skipped unchecked; a stored length of 0 leaves the destination unchanged (so
@@ -174,9 +186,8 @@ class DS_IOF_R<ResourceBuffer> final : public DS_IOF_Virtual {
   ResourceBuffer* source_;
 };
 
-// The writer: the mirror of every read, appending to a byte vector. Reading
-// through it is a programming error (std::logic_error).
-class DS_IOF_W final : public DS_IOF_Virtual {
+// The writer: the mirror of every read, appending to a byte vector.
+class DS_IOF_W final : public ArchiveWriter {
  public:
   void WriteLibraryFile(const LibraryFile& v) override;
   void WriteDataBlock(const EmbeddedFile& v) override;
@@ -190,20 +201,7 @@ class DS_IOF_W final : public DS_IOF_Virtual {
   void WriteByte(const std::uint8_t& v) override;
   void WriteULong(const std::uint32_t& v) override;
 
-  void ReadLibraryFile(LibraryFile& v) override;
-  void ReadDataBlock(EmbeddedFile& v) override;
-  void ReadString(std::u16string& v) override;
-  void ReadInt64(std::int64_t& v) override;
-  void ReadFloat(float& v) override;
-  void ReadPoint(Point& v) override;
-  void ReadInt32(std::int32_t& v) override;
-  void ReadUInt32(std::uint32_t& v) override;
-  void ReadChar(char& v) override;
-  void ReadByte(std::uint8_t& v) override;
-  void ReadULong(std::uint32_t& v) override;
-
   std::size_t Offset() const override { return bytes_.size(); }
-  std::size_t Remaining() const override { return SIZE_MAX; }
 
   const std::vector<std::uint8_t>& bytes() const { return bytes_; }
   std::vector<std::uint8_t> Take() { return std::move(bytes_); }

@@ -53,7 +53,8 @@ class FieldIO {
   // True when values flow from the stored form into the objects.
   virtual bool Reading() const = 0;
 
-  // Primitives, one per read operation of DS_IOF_Virtual.
+  // Primitives, one per primitive encoding of the archive (DS_IOF_Virtual
+  // reads them, ArchiveWriter writes them).
   virtual void Int32(const char* name, std::int32_t& v) = 0;
   virtual void UInt32(const char* name, std::uint32_t& v) = 0;
   virtual void ULong(const char* name, std::uint32_t& v) = 0;
@@ -233,7 +234,7 @@ class FieldReader : public FieldIO {
 // FieldIO that writes to an archive: the mirror of FieldReader.
 class FieldWriter : public FieldIO {
  public:
-  explicit FieldWriter(DS_IOF_Virtual& archive) : ar_(archive) {}
+  explicit FieldWriter(ArchiveWriter& archive) : ar_(archive) {}
 
   bool Reading() const override { return false; }
   void Int32(const char* name, std::int32_t& v) override { ar_.WriteInt32(v); }
@@ -252,5 +253,5 @@ class FieldWriter : public FieldIO {
   std::size_t Offset() const override { return ar_.Offset(); }
 
  private:
-  DS_IOF_Virtual& ar_;
+  ArchiveWriter& ar_;
 };

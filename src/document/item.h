@@ -15,9 +15,18 @@
 //
 // Classes without a stored level of their own (DS_IOF_Item, DS_ABRender)
 // contribute no header.
+//
+// Copies of stored items go through the same description: the item is
+// written into memory and read back into the copy (CopyStoredFields,
+// CloneStored), so a field that a Transfer names is copied without a second
+// list of fields to keep in step. What a class derives from its fields where
+// reading stores them without telling its controls is recomputed by the one
+// hook DeriveAfterCopy.
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "document/archive.h"
 #include "document/field_io.h"
@@ -39,8 +48,29 @@ class DS_IOF_Item {
 
   // Writes the item (its headers and fields, most-derived level first) at the
   // versions it holds; returns true. Implemented once, through Transfer.
-  virtual bool WriteTo(DS_IOF_Virtual& ar);
+  virtual bool WriteTo(ArchiveWriter& ar);
 
   // Describes the item's stored record, level by level (field_io.h).
   virtual void Transfer(FieldIO& io) = 0;
+
+  // Runs on a copy once all its levels have been read from the original's
+  // stored form: recomputes what the class derives from fields that reading
+  // stores directly (a direction from a stored angle). A class that derives
+  // nothing leaves it empty; one that does calls its base's hook too.
+  virtual void DeriveAfterCopy() {}
 };
+
+// The item's record as DS_IOF_W writes it. Writing leaves the item as it is.
+std::vector<std::uint8_t> StoredForm(const DS_IOF_Item& item);
+
+// Reads the stored form of `from` into `to` (an item of the same class) as a
+// document is read, then runs to's DeriveAfterCopy. `to` keeps its own
+// controls and bindings; values it holds that the record does not store stay.
+// A stored form that does not read back throws std::logic_error.
+void CopyStoredFields(const DS_IOF_Item& from, DS_IOF_Item& to);
+
+// A new item of the class of `from`, made by `registry` from the class name
+// of the stored form as a document read makes it, read from that form, then
+// DeriveAfterCopy. Throws std::logic_error when the registry does not make an
+// object of exactly that class (or the stored form does not read back).
+std::unique_ptr<DS_IOF_Item> CloneStored(const DS_IOF_Item& from, const ClassRegistryBase& registry);

@@ -26,9 +26,10 @@ void DS_ABObj_Constructor::Transfer(FieldIO& io) {
 
 std::unique_ptr<DS_ABObj> DS_ABObj_Constructor::CreateObject() { return nullptr; }
 
-void DS_ABObj_Constructor::CopyConstructorSettings(const DS_ABObj_Constructor& from) {
-  constructorHeader = from.constructorHeader;
-  name = from.name;
+std::unique_ptr<DS_ABObj_Constructor> DS_ABObj_Constructor::Clone() const {
+  // Every factory of the registry makes a DS_ABObj_Constructor.
+  return std::unique_ptr<DS_ABObj_Constructor>(
+      static_cast<DS_ABObj_Constructor*>(CloneStored(*this, ConstructorRegistry()).release()));
 }
 
 // --- DS_ViewObjCtrl ---------------------------------------------------------
@@ -95,19 +96,6 @@ void DS_ViewObjCtrl::ApplyViewToRect() {
   set_edge(viewRect.x2, right);
   set_edge(viewRect.y1, top);
   set_edge(viewRect.y2, bottom);
-}
-
-void DS_ViewObjCtrl::CopyViewSettings(const DS_ViewObjCtrl& from) {
-  CopyConstructorSettings(from);
-  viewHeader = from.viewHeader;
-  viewRect = from.viewRect;
-  speed = from.speed;
-  viewOption = from.viewOption;
-  viewLeft = from.viewLeft, viewRight = from.viewRight;
-  viewTop = from.viewTop, viewBottom = from.viewBottom;
-  timeStep = from.timeStep;
-  clock = from.clock;
-  lastTime = from.lastTime;
 }
 
 void DS_ViewObjCtrl::Transfer(FieldIO& io) {

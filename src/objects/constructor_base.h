@@ -27,13 +27,20 @@ class DS_ABObj;
 class DS_ABObj_Constructor : public DS_IOF_Item {
  public:
   DS_ABObj_Constructor();
-  // Copies are made by each class's Clone together with its own bindings.
+  // Copies are made by Clone, each with its own bindings.
   DS_ABObj_Constructor(const DS_ABObj_Constructor&) = delete;
   DS_ABObj_Constructor& operator=(const DS_ABObj_Constructor&) = delete;
   ~DS_ABObj_Constructor() override;
 
   // The DS_ABObj_Constructor level: header, then the name.
   void Transfer(FieldIO& io) override;
+
+  // A new constructor of this one's class with every stored setting copied,
+  // made as reading a document makes it: the ConstructorRegistry creates it
+  // and it reads this constructor's stored form, then DeriveAfterCopy runs.
+  // Values no record stores (a clock, a measured picture aspect) start from
+  // their defaults in the copy. Only registered classes can be cloned.
+  std::unique_ptr<DS_ABObj_Constructor> Clone() const;
 
   // The runtime object that animates and draws this constructor's effect,
   // owning a copy of the settings. A family that has no runtime object
@@ -51,9 +58,6 @@ class DS_ABObj_Constructor : public DS_IOF_Item {
   ClassHeader constructorHeader{u"DS_ABObj_Constructor", 1};
   // The display name the authoring tool showed; no effect on playback.
   std::u16string name;
-
- protected:
-  void CopyConstructorSettings(const DS_ABObj_Constructor& from);
 };
 
 // The registry of object constructors and shader brushes.
@@ -106,8 +110,6 @@ class DS_ViewObjCtrl : public DS_ABObj_Constructor {
   float lastTime = 0;
 
  protected:
-  void CopyViewSettings(const DS_ViewObjCtrl& from);
-
   // The controls that keep the fractions in step with the pixel edges.
   params::ControlList viewControls;
 

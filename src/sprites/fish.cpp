@@ -35,20 +35,3 @@ void DS_GhostConstructor::Transfer(FieldIO& io) {
   Header(io, ghostHeader);
   DS_FishConstructor::Transfer(io);
 }
-
-void DS_FishConstructor::CopySettings(const DS_FishConstructor& from) {
-  CopySpriteSettings(from);
-  fishHeader = from.fishHeader;
-  driftX = from.driftX;
-  driftY = from.driftY;
-}
-
-void DS_BirdConstructor::CopySettings(const DS_BirdConstructor& from) {
-  DS_FishConstructor::CopySettings(from);
-  birdHeader = from.birdHeader;
-}
-
-void DS_GhostConstructor::CopySettings(const DS_GhostConstructor& from) {
-  DS_FishConstructor::CopySettings(from);
-  ghostHeader = from.ghostHeader;
-}

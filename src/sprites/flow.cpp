@@ -24,6 +24,13 @@ void DS_FlowConstructor::UpdateFlow(std::uint32_t angle) {
   sideVector = core::TransformNormal({0, 1, 0}, flowRotation);
 }
 
+void DS_FlowConstructor::DeriveAfterCopy() {
+  DS_BaseSpriteProp::DeriveAfterCopy();
+  UpdateFlow(flowAngle.value);
+  wobbleAmount.Recompute();
+  wobbleRate.Recompute();
+}
+
 void DS_FlowConstructor::Transfer(FieldIO& io) {
   Header(io, flowHeader);
   const std::int32_t version = flowHeader.version;
@@ -170,23 +177,4 @@ void DS_RainConstructor::SpawnSprite(SpriteInstance& sprite) {
 void DS_RainConstructor::UpdateSprite(SpriteInstance& sprite) {
   DS_FlowConstructor::UpdateSprite(sprite);
   PulseAlpha(sprite);
-}
-
-void DS_FlowConstructor::CopySettings(const DS_FlowConstructor& from) {
-  CopySpriteSettings(from);
-  flowHeader = from.flowHeader;
-  flowAngle = from.flowAngle;
-  wobbleAmount = from.wobbleAmount;
-  wobbleRate = from.wobbleRate;
-  flowSpeed = from.flowSpeed;
-  orientation = from.orientation;
-  // The stored angle and speed were read without notification: the copy
-  // derives its direction from them afresh.
-  UpdateFlow(flowAngle.value);
-}
-
-void DS_RainConstructor::CopySettings(const DS_RainConstructor& from) {
-  DS_FlowConstructor::CopySettings(from);
-  rainHeader = from.rainHeader;
-  dropRotation = from.dropRotation;
 }

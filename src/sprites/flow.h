@@ -11,9 +11,9 @@ class DS_FlowConstructor : public DS_BaseSpriteProp {
 
   DS_FlowConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_FlowConstructor& from);
+  // The angle and the wobble settings are stored without notification: a
+  // copy derives its direction and wobble rates from them afresh.
+  void DeriveAfterCopy() override;
 
   // A sprite at a random point of the view with a random wobble.
   void SpawnSprite(SpriteInstance& sprite) override;
@@ -51,9 +51,6 @@ class DS_RainConstructor : public DS_FlowConstructor {
  public:
   DS_RainConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_RainConstructor& from);
 
   // The flow's spawn with a random point in the fade; turned drops are
   // turned once more so that the default downward rain falls upright.

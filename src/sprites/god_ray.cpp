@@ -51,9 +51,3 @@ void DS_GodRayConstructor::UpdateSprite(SpriteInstance& sprite) {
   sprite.position.y += timeStep * sprite.velocity.y;
   PulseAlpha(sprite);
 }
-
-void DS_GodRayConstructor::CopySettings(const DS_GodRayConstructor& from) {
-  CopySpriteSettings(from);
-  godRayHeader = from.godRayHeader;
-  rayAngle = from.rayAngle;
-}

@@ -7,9 +7,6 @@ class DS_GodRayConstructor : public DS_BaseSpriteProp {
  public:
   DS_GodRayConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_GodRayConstructor& from);
 
   // A shaft at a random x, as tall as the view, sheared to rayAngle, with a
   // random drift and a random point in its fade.

@@ -44,26 +44,3 @@ void DS_GrassConstructor::Transfer(FieldIO& io) {
   io.Float("swayAmplitude", swayAmplitude);
   DS_BaseSpriteProp::Transfer(io);
 }
-
-void DS_SparkleConstructor::CopySettings(const DS_SparkleConstructor& from) {
-  CopySpriteSettings(from);
-  sparkleHeader = from.sparkleHeader;
-}
-
-void DS_FogConstructor::CopySettings(const DS_FogConstructor& from) {
-  CopySpriteSettings(from);
-  fogHeader = from.fogHeader;
-  driftX = from.driftX;
-  driftY = from.driftY;
-}
-
-void DS_LightingConstructor::CopySettings(const DS_LightingConstructor& from) {
-  CopySpriteSettings(from);
-  lightingHeader = from.lightingHeader;
-}
-
-void DS_GrassConstructor::CopySettings(const DS_GrassConstructor& from) {
-  CopySpriteSettings(from);
-  grassHeader = from.grassHeader;
-  swayAmplitude = from.swayAmplitude;
-}

@@ -7,9 +7,6 @@ class DS_SparkleConstructor : public DS_BaseSpriteProp {
  public:
   DS_SparkleConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_SparkleConstructor& from);
 
   ClassHeader sparkleHeader{u"DS_SparkleConstructor", 1};
 };
@@ -18,9 +15,6 @@ class DS_FogConstructor : public DS_BaseSpriteProp {
  public:
   DS_FogConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_FogConstructor& from);
 
   ClassHeader fogHeader{u"DS_FogConstructor", 1};
   // Largest drift, pixels per clock unit.
@@ -32,9 +26,6 @@ class DS_LightingConstructor : public DS_BaseSpriteProp {
  public:
   DS_LightingConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_LightingConstructor& from);
 
   ClassHeader lightingHeader{u"DS_LightingConstructor", 1};
 };
@@ -43,9 +34,6 @@ class DS_GrassConstructor : public DS_BaseSpriteProp {
  public:
   DS_GrassConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_GrassConstructor& from);
 
   ClassHeader grassHeader{u"DS_GrassConstructor", 1};
   // The largest lean of a blade, degrees.

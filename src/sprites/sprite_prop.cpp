@@ -74,6 +74,12 @@ void DS_BaseSpriteProp::ConvertLegacyPictures() {
   legacyFrames.clear();
   legacyDurations.clear();
   legacyGlow = LibraryFile();
+  if (spriteHeader.version == 1) spriteHeader.version = 2;
+}
+
+std::unique_ptr<DS_BaseSpriteProp> DS_BaseSpriteProp::Clone() const {
+  // The copy is of this object's class, so a sprite family.
+  return std::unique_ptr<DS_BaseSpriteProp>(static_cast<DS_BaseSpriteProp*>(DS_ABObj_Constructor::Clone().release()));
 }
 
 std::uint32_t DS_BaseSpriteProp::NextFrame(std::uint32_t index) const {
@@ -123,32 +129,4 @@ void DS_BaseSpriteProp::PulseAlpha(SpriteInstance& sprite) {
     sprite.alphaRate = -sprite.alphaRate;
   }
   UpdateVertexColor(sprite);
-}
-
-void DS_BaseSpriteProp::CopySpriteSettings(const DS_BaseSpriteProp& from) {
-  CopyViewSettings(from);
-  spriteHeader = from.spriteHeader;
-  count = from.count;
-  size = from.size;
-  transparency = from.transparency;
-  additive = from.additive;
-  color = from.color;
-  pulseSpeed = from.pulseSpeed;
-  minAlpha = from.minAlpha, maxAlpha = from.maxAlpha;
-  minScale = from.minScale, maxScale = from.maxScale;
-  image = from.image;
-  glowImage = from.glowImage;
-  reservedCount = from.reservedCount;
-  reservedRate = from.reservedRate;
-  frameCount = from.frameCount;
-  frameRate = from.frameRate;
-  sheetAnimation = from.sheetAnimation;
-  imageKind = from.imageKind;
-  flipVertical = from.flipVertical;
-  flipHorizontal = from.flipHorizontal;
-  freezeGeometry = from.freezeGeometry;
-  legacyFrames = from.legacyFrames;
-  legacyDurations = from.legacyDurations;
-  legacyGlow = from.legacyGlow;
-  pictureAspect = from.pictureAspect;
 }

@@ -50,7 +50,9 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // Registers the pictures a version-1 record embedded with the current
   // resource manager and points the links at them: the frames (with their
   // durations) when image is empty, the glow picture when it holds data.
-  // The embedded lists are empty afterwards.
+  // The embedded lists are empty afterwards, and a version-1 sprite level
+  // becomes version 2 (the same record with links in place of the embedded
+  // pictures), so that its stored form, and with it Clone, keeps the links.
   void ConvertLegacyPictures();
 
   // Each family (re)starts and advances its sprites by timeStep.
@@ -58,9 +60,9 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   virtual void UpdateSprite(SpriteInstance& sprite) {}
   // The sheet frame after index; 0 for a sheet without frames.
   virtual std::uint32_t NextFrame(std::uint32_t index) const;
-  // A new constructor of the same family with every setting copied (see
-  // CloneFamily).
-  virtual std::unique_ptr<DS_BaseSpriteProp> Clone() const = 0;
+  // DS_ABObj_Constructor::Clone, seen as a sprite family (the copy is of
+  // this object's class).
+  std::unique_ptr<DS_BaseSpriteProp> Clone() const;
 
   // Zeroes the motion, takes the picture's aspect (one sheet frame's when
   // sheetAnimation is set), draws the scale from [minScale, maxScale] and
@@ -109,18 +111,4 @@ class DS_BaseSpriteProp : public DS_ViewObjCtrl {
   // The picture's height / width as the image cache reports it; the runtime
   // object sets it when it loads the picture.
   float pictureAspect = 1;
-
- protected:
-  // Copies the settings of the three base levels (values only: each object
-  // keeps its own controls).
-  void CopySpriteSettings(const DS_BaseSpriteProp& from);
 };
-
-// The Clone of a sprite family: a default object of the family whose
-// CopySettings copies the base levels and then the family's own fields.
-template <class Family>
-std::unique_ptr<DS_BaseSpriteProp> CloneFamily(const Family& from) {
-  auto copy = std::make_unique<Family>();
-  copy->CopySettings(from);
-  return copy;
-}

@@ -43,23 +43,3 @@ void DS_DischargeConstructor::Transfer(FieldIO& io) {
   Header(io, dischargeHeader);
   DS_StatObjConstructor::Transfer(io);
 }
-
-void DS_StatObjConstructor::CopySettings(const DS_StatObjConstructor& from) {
-  CopySpriteSettings(from);
-  statObjHeader = from.statObjHeader;
-  placement = from.placement;
-  rotation = from.rotation;
-  rotationMatrix = from.rotationMatrix;
-}
-
-void DS_FlowerConstructor::CopySettings(const DS_FlowerConstructor& from) {
-  DS_StatObjConstructor::CopySettings(from);
-  flowerHeader = from.flowerHeader;
-  swayAmplitude = from.swayAmplitude;
-  swayReserved = from.swayReserved;
-}
-
-void DS_DischargeConstructor::CopySettings(const DS_DischargeConstructor& from) {
-  DS_StatObjConstructor::CopySettings(from);
-  dischargeHeader = from.dischargeHeader;
-}

@@ -11,9 +11,6 @@ class DS_StatObjConstructor : public DS_BaseSpriteProp {
 
   DS_StatObjConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_StatObjConstructor& from);
 
   ClassHeader statObjHeader{u"DS_StatObjConstructor", kCurrentVersion};
   // x1, x2, y1, y2: the picture's bounding box in view pixels (an output);
@@ -28,9 +25,6 @@ class DS_FlowerConstructor : public DS_StatObjConstructor {
  public:
   DS_FlowerConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_FlowerConstructor& from);
 
   ClassHeader flowerHeader{u"DS_FlowerConstructor", 1};
   // The largest lean away from upright, degrees.
@@ -43,9 +37,6 @@ class DS_DischargeConstructor : public DS_StatObjConstructor {
  public:
   DS_DischargeConstructor();
   void Transfer(FieldIO& io) override;
-  std::unique_ptr<DS_BaseSpriteProp> Clone() const override { return CloneFamily(*this); }
-  // The base levels' settings, then this family's.
-  void CopySettings(const DS_DischargeConstructor& from);
 
   ClassHeader dischargeHeader{u"DS_DischargeConstructor", 1};
 };

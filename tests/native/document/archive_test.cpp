@@ -143,18 +143,14 @@ TEST(ArchiveEncodings, DataBlocksAndLibraryFiles) {
   EXPECT_EQ(copy, f);
 }
 
-TEST(ArchiveEncodings, WritingThroughTheReaderDoesNothing) {
-  Bytes b;
-  b.i32(5);
-  ResourceBuffer buffer(b.data());
-  DS_IOF_R<ResourceBuffer> r(&buffer);
-  r.WriteInt32(9);
-  r.WriteString(u"x");
-  EXPECT_EQ(buffer.cursor, 0u);
-  std::int32_t v = 0;
-  r.ReadInt32(v);
-  EXPECT_EQ(v, 5);
-}
+// Reading and writing are apart: the reader offers no writes and the writer
+// no reads, so neither can be used the wrong way round.
+template <class A>
+concept Reads = requires(A& a, std::int32_t& v) { a.ReadInt32(v); };
+template <class A>
+concept Writes = requires(A& a, const std::int32_t& v) { a.WriteInt32(v); };
+static_assert(Reads<DS_IOF_R<ResourceBuffer>> && !Writes<DS_IOF_R<ResourceBuffer>>);
+static_assert(Writes<DS_IOF_W> && !Reads<DS_IOF_W>);
 
 // Every read is bounded: past-the-end reads, impossible lengths and negative
 // counts fail with the missing-document code at the offset of the read.
@@ -199,12 +195,6 @@ TEST(ArchiveBounds, BadInputFailsWithTheMissingDocumentCode) {
       EXPECT_EQ(e.offset(), c.offset);
     }
   }
-}
-
-TEST(ArchiveBounds, TheWriterCannotRead) {
-  DS_IOF_W w;
-  std::int32_t v;
-  EXPECT_THROW(w.ReadInt32(v), std::logic_error);
 }
 
 }  // namespace

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <typeinfo>
 
+#include "brushes/move_fx.h"
+#include "brushes/water_fx.h"
+#include "brushes/waves_fx.h"
 #include "core/random.h"
-#include "test_screen.h"
+#include "core/text.h"
 #include "objects/runtime_object.h"
+#include "test_screen.h"
 #include "records/record_test_util.h"
 #include "sprites/fish.h"
+#include "sprites/flow.h"
 #include "sprites/god_ray.h"
 
 using namespace records_test;
@@ -208,7 +214,8 @@ TEST(ConstructorClone, EveryFamilyCopiesEverySetting) {
     EXPECT_EQ(typeid(*copy), typeid(*original));
     EXPECT_EQ(Write(*copy), bytes);
     EXPECT_EQ(copy->transparency.derived, original->transparency.derived);
-    EXPECT_EQ(copy->pictureAspect, 0.75f);
+    // The picture's aspect is measured, not stored: the copy measures its own.
+    EXPECT_EQ(copy->pictureAspect, 1.0f);
   }
 }
 
@@ -227,6 +234,141 @@ TEST(ConstructorClone, TheCopyKeepsItsOwnBindings) {
   EXPECT_EQ(copy->Opacity(), 0);
   EXPECT_EQ(fish.Opacity(), 81);
   EXPECT_EQ(static_cast<DS_FishConstructor&>(*copy).driftX, 12.0f);
+}
+
+// Fills every field a Transfer names with a value of its own (a running
+// number) and keeps each level's header, as reading would at the levels'
+// current versions: a copy that drops or alters any stored field differs.
+class DistinctValues final : public FieldIO {
+ public:
+  bool Reading() const override { return true; }
+  void Int32(const char*, std::int32_t& v) override { v = static_cast<std::int32_t>(Next()); }
+  void UInt32(const char*, std::uint32_t& v) override { v = Next(); }
+  void ULong(const char*, std::uint32_t& v) override { v = Next(); }
+  void Float(const char*, float& v) override { v = static_cast<float>(Next()) + 0.25f; }
+  void Int64(const char*, std::int64_t& v) override { v = (std::int64_t{1} << 40) + Next(); }
+  void Point(const char*, ::Point& v) override { v = {static_cast<std::int32_t>(Next()), -1}; }
+  void Char(const char*, char& v) override { v = static_cast<char>(Next()); }
+  void Byte(const char*, std::uint8_t& v) override { v = static_cast<std::uint8_t>(Next()); }
+  void String(const char*, std::u16string& v) override { v = Text(); }
+  void DataBlock(const char*, EmbeddedFile& v) override {
+    const std::uint8_t bytes[] = {static_cast<std::uint8_t>(Next()), 0xA5};
+    v.SetData(bytes);
+    v.file_name = Text();
+  }
+  void LibraryFile(const char* name, ::LibraryFile& v) override {
+    v.resource_id = static_cast<std::int32_t>(Next());
+    v.library_name = Text();
+    DataBlock(name, v);
+  }
+  void Level(std::u16string&, std::int32_t&) override {}
+  void BeginArray(const char*, std::int32_t& count, std::size_t) override { count = 2; }
+
+ private:
+  std::uint32_t Next() { return next_++; }
+  std::u16string Text() { return u"text " + std::u16string(1, static_cast<char16_t>(u'a' + Next() % 26)); }
+  std::uint32_t next_ = 7;
+};
+
+TEST(ConstructorClone, EveryRegisteredClassCopiesEveryStoredField) {
+  TestScreen screen;
+  const auto& entries = ConstructorRegistry().entries();
+  // Sprites, brushes and 3D objects alike.
+  for (const char16_t* name : {u"DS_FlowConstructor", u"DS_WaterFX", u"DS_ButterflyConstructor",
+                               u"DS_3D_in_2D_array_Constructor"}) {
+    EXPECT_TRUE(entries.contains(name)) << core::Utf16ToUtf8(name);
+  }
+  for (const auto& [name, create] : entries) {
+    SCOPED_TRACE(core::Utf16ToUtf8(name));
+    std::unique_ptr<DS_IOF_Item> item = create();
+    auto& original = dynamic_cast<DS_ABObj_Constructor&>(*item);
+    DistinctValues values;
+    original.Transfer(values);
+    ASSERT_NE(Write(original), Write(*create())) << "the values did not reach the record";
+    std::unique_ptr<DS_ABObj_Constructor> copy = original.Clone();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(typeid(*copy), typeid(original));
+    EXPECT_EQ(Write(*copy), Write(original));
+  }
+}
+
+// Sets a parameter and tells its controls, or stores the value as a record's
+// direct store does.
+template <class P, class V>
+void Store(P& param, V v, bool notify) {
+  if (notify) {
+    param.SetValue(v);
+  } else {
+    param.value = v;
+  }
+}
+
+// What a record stores without notification is derived afresh in a copy:
+// each case leaves the original's derived value stale, as reading does, and
+// expects the copy to match an object whose setting was set and notified.
+TEST(ConstructorClone, TheCopyDerivesWhatReadingLeavesStale) {
+  TestScreen screen;
+  struct Case {
+    const char* what;
+    std::function<std::unique_ptr<DS_ABObj_Constructor>(bool notify)> make;
+    std::function<std::vector<float>(const DS_ABObj_Constructor&)> derived;
+  };
+  auto vec = [](const auto& v) { return std::vector<float>{v.x, v.y, v.z}; };
+  const Case cases[] = {
+      {"flow direction and wobble",
+       [](bool notify) {
+         auto flow = std::make_unique<DS_FlowConstructor>();
+         flow->flowSpeed = 50;
+         Store(flow->flowAngle, 180u, notify);
+         Store(flow->wobbleAmount, 2u, notify);
+         Store(flow->wobbleRate, 8u, notify);
+         return flow;
+       },
+       [&](const DS_ABObj_Constructor& c) {
+         const auto& flow = dynamic_cast<const DS_FlowConstructor&>(c);
+         std::vector<float> d = vec(flow.flowVector);
+         for (float f : vec(flow.sideVector)) d.push_back(f);
+         d.push_back(flow.wobbleAmount.derived);
+         d.push_back(flow.wobbleRate.derived);
+         return d;
+       }},
+      {"move brush direction",
+       [](bool notify) {
+         auto move = std::make_unique<DS_MoveFX>();
+         Store(move->angle, 90u, notify);
+         return move;
+       },
+       [&](const DS_ABObj_Constructor& c) { return vec(dynamic_cast<const DS_MoveFX&>(c).direction); }},
+      {"water brush direction",
+       [](bool notify) {
+         auto water = std::make_unique<DS_WaterFX>();
+         Store(water->angle, 200u, notify);
+         return water;
+       },
+       [&](const DS_ABObj_Constructor& c) { return vec(dynamic_cast<const DS_WaterFX&>(c).direction); }},
+      {"waves brush directions",
+       [](bool notify) {
+         auto waves = std::make_unique<DS_WavesFX>();
+         Store(waves->angle, 30u, notify);
+         Store(waves->oppositeWaves, 1, notify);
+         return waves;
+       },
+       [&](const DS_ABObj_Constructor& c) {
+         const auto& waves = dynamic_cast<const DS_WavesFX&>(c);
+         std::vector<float> d = vec(waves.direction);
+         for (float f : vec(waves.directionN)) d.push_back(f);
+         return d;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<float> want = c.derived(*c.make(true));
+    const std::unique_ptr<DS_ABObj_Constructor> stale = c.make(false);
+    ASSERT_NE(c.derived(*stale), want) << "the case does not leave the derived value stale";
+    const std::vector<float> got = c.derived(*stale->Clone());
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(got[i], want[i], 1e-5f) << i;
+  }
 }
 
 }  // namespace

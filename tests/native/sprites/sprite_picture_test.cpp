@@ -126,7 +126,12 @@ TEST_F(SpritePicture, GlowPictureIsTheSecondDrawOfTheSwarm) {
 }
 
 TEST_F(SpritePicture, VersionOnePicturesMoveToTheResourceManager) {
+  // As a version-1 record leaves a flow: both levels at version 1, so the
+  // speed is stored at the sprite level and the pictures are embedded.
   DS_FlowConstructor stored;
+  stored.spriteHeader.version = 1;
+  stored.viewHeader.version = 1;
+  stored.speed.value = 80;
   stored.count.value = 1;
   stored.size.value = 40;
   stored.legacyFrames = {MakeFile(u"", 0, Png(16, 8), u"dust1.png"), MakeFile(u"", 0, Png(16, 8), u"dust2.png")};
@@ -146,6 +151,10 @@ TEST_F(SpritePicture, VersionOnePicturesMoveToTheResourceManager) {
   EXPECT_EQ(array->frameDurations, (std::vector<float>{0.3f, 0.6f}));
   EXPECT_TRUE(array->glowTexture);
   EXPECT_FLOAT_EQ(array->instances[0].halfHeight, 10);  // 16 x 8
+  // The array's copy has the links in place of the embedded pictures.
+  EXPECT_EQ(array->owner->image.key, stored.image.key);
+  EXPECT_EQ(array->owner->glowImage.key, stored.glowImage.key);
+  EXPECT_EQ(array->owner->speed.value, 80u);
 
   // A record whose image link is set keeps it; an empty glow copy is no
   // glow picture.
