@@ -177,8 +177,7 @@ int Resources(const std::string& path) {
   const std::optional<platform::PeImage> image = ReadExecutable(path, bytes);
   if (!image) return 1;
   for (const platform::PeResource& r : image->resources())
-    std::cout << r.type.Describe() << " " << r.name.Describe() << " " << r.language << " " << r.data.size() << "
-";
+    std::cout << r.type.Describe() << " " << r.name.Describe() << " " << r.language << " " << r.data.size() << "\n";
   return 0;
 }
 
