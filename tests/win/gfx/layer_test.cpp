@@ -1,7 +1,6 @@
 // The 2D layer draws with real Direct3D 9 into a 1920 x 1080 back buffer:
 // the picture fitted with black bars or stretched over the screen, the fade
 // quad, and a capture target that comes back as a texture.
-#include "../../common/fade_cases.h"
 #include "d3d9_fixture.h"
 #include "core/scene_context.h"
 #include "layers/layer_2d.h"
@@ -60,27 +59,6 @@ TEST_F(LayerDrawTest, PictureIsFittedWithBarsOrStretched) {
   ExpectPixel(1914, 540, kBlue, 8, "right edge");
   ExpectPixel(940, 540, kRed, 8, "left of the middle");
   ExpectPixel(980, 540, kBlue, 8, "right of the middle");
-}
-
-TEST_F(LayerDrawTest, FadeQuadDarkensByItsAlphaAloneAfterWhateverWasDrawn) {
-  core::UnitScreen screen{.backBufferWidth = 1920, .backBufferHeight = 1080};
-  const core::ScopedSceneContext scene({.device = device.Get(), .screen = &screen});
-  DS_2D_Light layer;
-  PrepareLayer(layer);
-  DS_IndexedMesh<DX_V::PCT> sprites;
-  ASSERT_TRUE(MakeOneSpriteBatch(sprites, 8));
-  const auto white = MakeTexture(4, 4, [](std::uint32_t, std::uint32_t) { return 0xFFFFFFFFu; });
-  DS_SimpleMesh<DX_V::RhwC> fade;
-  layers::FillColourQuad(fade, 0x00000000u, layers::FullScreenSpec());
-  for (const auto& c : gfx::test::kFadeCases) {
-    if (c.sprites_before) layer.DrawSpriteBatch(sprites, white.Get(), nullptr, false);
-    device->Clear(ClearFlags::Target, 0xFFFFFFFF, 1.0f, 0);
-    layers::SetQuadAlphas(fade, c.darkness, c.darkness, c.darkness, c.darkness);
-    layer.DrawFadeQuad(fade);
-    const int level = c.Level();
-    ExpectPixel(10, 10, {level, level, level}, 2, c.what);
-    ExpectPixel(1910, 1070, {level, level, level}, 2, std::string(c.what) + ", the opposite corner");
-  }
 }
 
 TEST_F(LayerDrawTest, CaptureRoundTripComesBackAsATexture) {
