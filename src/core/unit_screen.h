@@ -81,8 +81,8 @@ struct UnitScreen {
   // The back buffer of the unit's device, as the host describes it.
   std::uint32_t backBufferWidth = 0;
   std::uint32_t backBufferHeight = 0;
-  ScreenMapping mapping;
-  LayerCamera camera;
+  ScreenMapping mapping{};
+  LayerCamera camera{};
 
   // Publishes a placement as the screen's mapping and camera.
   void Show(const ScreenPlacement& placement) {
