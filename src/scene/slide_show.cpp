@@ -177,8 +177,11 @@ void DS_SlideShow_Light::PrepareFirstSlide() {
   for (auto& slide : slides)
     if (slide) slide->waitingForPreparation = true;
   // The show opens with the first slide that can be prepared; one that
-  // cannot is left out, as it would be later.
-  if (ReadySlideAtOrAfter(0) < 0) throw DocumentError(0, "no slide of the slide show can be shown");
+  // cannot is left out, as it would be later. A show whose slides all fail
+  // is as good as a missing document; a show without slides plays black.
+  const bool had_slides = !slides.empty();
+  if (ReadySlideAtOrAfter(0) < 0 && had_slides)
+    throw DocumentError(0, "no slide of the slide show can be shown");
 }
 
 bool DS_SlideShow_Light::PrepareWaitingSlide() {

@@ -264,7 +264,6 @@ TEST_F(SlotFixture, AMissingOrUnreadableDocumentLeavesTheSlotEmpty) {
       {"truncated", {good.begin(), good.begin() + good.size() / 2}},
       {"one byte short", {good.begin(), good.end() - 1}},
       {"a claimed string length of 2^31", {0xFF, 0xFF, 0xFF, 0x7F, 0, 0}},
-      {"no slide to show", DocumentWith({}, 0)},
   };
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);

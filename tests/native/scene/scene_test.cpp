@@ -268,12 +268,19 @@ TEST_F(LayerTest, ASlideThatFailsItsPreparationIsLeftOutAndTheShowGoesOnWithTheO
     EXPECT_EQ(show.currentSlide, show.slides[1].get());
     EXPECT_EQ(prepared, (std::vector<int>{1}));
   }
-  for (const int count : {0, 1, 3}) {
+  for (const int count : {1, 3}) {
     SCOPED_TRACE(testing::Message() << count << " slides, all failing");
     std::vector<int> prepared;
     DS_SlideShow_Light show;
     AddNotedSlides(show, count, &prepared, {0, 1, 2});
     EXPECT_THROW(show.PrepareFirstSlide(), DocumentError);
+  }
+  {
+    // A document without slides (the host's smallest one) plays black.
+    DS_SlideShow_Light show;
+    EXPECT_NO_THROW(show.PrepareFirstSlide());
+    show.Move(0);
+    EXPECT_EQ(show.currentSlide, nullptr);
   }
   // Later, whether prepared on the spot or ahead of its turn, a failing
   // slide is dropped and the show goes on with the others.
