@@ -69,7 +69,7 @@ void LeaveSceneSlot(SceneSlot& slot) {
   if (scene.device == mine.device) scene.device = nullptr;
   if (scene.resources == mine.resources) scene.resources = nullptr;
   if (scene.screen == mine.screen) scene.screen = nullptr;
-  if (scene.modules == mine.modules) scene.modules = nullptr;
+  // The module resources are the program's, lent to every slot: they stay.
 }
 
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {

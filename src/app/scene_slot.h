@@ -71,8 +71,9 @@ core::SceneContext SlotContext(SceneSlot& slot);
 // screen's back buffer is width x height.
 void SelectSceneSlot(SceneSlot& slot, std::uint32_t back_buffer_width, std::uint32_t back_buffer_height);
 
-// Takes what is the slot's out of the scene context, before the slot or its
-// device goes.
+// Takes what is the slot's (its device, resources and screen) out of the
+// scene context, before the slot or its device goes; the program's module
+// resources stay.
 void LeaveSceneSlot(SceneSlot& slot);
 
 // Makes the slot's scene ready for its unit's device, which is the current
