@@ -1,9 +1,19 @@
 #include "brushes/fx_constructor.h"
 
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "brushes/brush_obj.h"
 #include "core/guid.h"
+#include "core/scene_context.h"
 #include "document/param_io.h"
+#include "document/resource_manager.h"
+#include "layers/layer_2d.h"
 
 DS_FX_Constructor::DS_FX_Constructor() : maskId(core::NewGuidText()) {}
+
+DS_FX_Constructor::~DS_FX_Constructor() = default;
 
 void DS_FX_Constructor::Transfer(FieldIO& io) {
   Header(io, fxHeader);
@@ -14,6 +24,114 @@ void DS_FX_Constructor::Transfer(FieldIO& io) {
   io.Byte("maskFlag", maskFlag);
   effectLink.Transfer(io, "effectLink");
   DS_ABObj_Constructor::Transfer(io);
+}
+
+std::unique_ptr<DS_ABObj> DS_FX_Constructor::CreateObject() {
+  std::unique_ptr<DS_FX_Constructor> clone = CloneBrush();
+  DS_FX_Constructor& brush = *clone;
+  auto object = std::make_unique<DS_BrushObj>(std::move(clone));
+  if (DS_DocResManager* manager = core::CurrentScene().resources) {
+    brush.Prepare(manager->GetGuidTexture(brush.maskId));
+  } else {
+    gfx::Ref<gfx::Texture> none;
+    brush.Prepare(none);
+  }
+  return object;
+}
+
+void DS_FX_Constructor::Reset() {
+  mask = nullptr;
+  maskId = core::NewGuidText();
+  maskLabel.clear();
+  maskFlag = 1;
+}
+
+std::unique_ptr<DS_FX_Constructor> DS_FX_Constructor::CloneBrush() const {
+  // Clone makes an object of this one's class, so a brush.
+  std::unique_ptr<DS_FX_Constructor> copy(static_cast<DS_FX_Constructor*>(Clone().release()));
+  copy->CopyRuntimeState(*this);
+  return copy;
+}
+
+void DS_FX_Constructor::CopyRuntimeState(const DS_FX_Constructor& from) {
+  speed.step = from.speed.step;
+  speed.phase = from.speed.phase;
+  speed.lastTime = from.speed.lastTime;
+  mask = from.mask;
+  effect = from.effect;
+}
+
+void DS_FX_Constructor::Prepare(gfx::Ref<gfx::Texture>& maskSlot) {
+  DS_DocResManager* manager = core::CurrentScene().resources;
+  effect = manager ? manager->GetEffect(effectLink) : nullptr;
+  SetMask(maskSlot);
+}
+
+void DS_FX_Constructor::Animate(float t) {
+  speed.Advance(t);
+  const double period = PhasePeriod();
+  if (period > 0.0 && std::fabs(speed.phase) >= period)
+    speed.phase = static_cast<float>(std::fmod(static_cast<double>(speed.phase), period));
+}
+
+float BrushAspect(std::uint32_t width, std::uint32_t height) {
+  if (height == 0) return 1.0f;
+  return static_cast<float>(static_cast<double>(width) / static_cast<double>(height));
+}
+
+void ApplyBrush(DS_FX_Constructor& brush, DS_2D_Light& layer) {
+  gfx::Effect* effect = brush.effect.Get();
+  if (!effect) return;
+  const float m = brush.maskScale.derived;
+  const float aspect = BrushAspect(static_cast<std::uint32_t>(std::max(layer.ImageWidth(), 0)),
+                                   static_cast<std::uint32_t>(std::max(layer.ImageHeight(), 0)));
+  const float scale[2] = {aspect / m, 1.0f / m};
+  effect->SetFloatArray("Scale", scale);
+  effect->SetTexture("Mask", brush.mask.Get());
+  const gfx::Ref<gfx::Texture> background = layer.BackgroundCopyTexture();
+  effect->SetTexture("Background", background.Get());
+  // An effect without the technique draws nothing rather than whatever
+  // technique it had selected before.
+  if (core::Failed(effect->SetTechnique(brush.useBackground.value != 0 ? "MainFX" : "Main"))) return;
+  layer.DrawWithEffect(layer.ImageQuad(), effect);
+}
+
+double NoiseValue(std::int32_t n) {
+  // 32-bit wrap-around arithmetic throughout.
+  std::uint32_t m = static_cast<std::uint32_t>(n);
+  m = m ^ (m << 13);
+  const std::uint32_t k = (m * (m * m * 15731u + 789221u) - 771171059u) & 0x7FFFFFFFu;
+  return 1.0 - static_cast<double>(k) / 1073741824.0;
+}
+
+namespace {
+// x truncated toward zero, taken modulo 2^32 as a 32-bit integer.
+std::int32_t WrapToInt32(double whole) {
+  const double reduced = std::fmod(whole, 4294967296.0);  // exact, |reduced| < 2^32
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(reduced)));
+}
+}  // namespace
+
+double Noise1(double x) {
+  if (!std::isfinite(x)) x = 0.0;
+  const double whole = std::trunc(x);
+  const std::int32_t i0 = WrapToInt32(whole);
+  const std::int32_t i1 = static_cast<std::int32_t>(static_cast<std::uint32_t>(i0) + 1u);
+  const double t = (x - whole) * std::numbers::pi;
+  const double w = (1.0 - std::cos(t)) * 0.5;
+  return NoiseValue(i0) * (1.0 - w) + NoiseValue(i1) * w;
+}
+
+double FractalNoise(double x, double period, double persistence, int octaves) {
+  double sum = 0.0;
+  double frequency = 1.0;
+  double amplitude = 1.0;
+  for (int i = 0; i < octaves; ++i) {
+    sum += amplitude * Noise1(frequency * x / period);
+    frequency *= 2.0;
+    amplitude *= persistence;
+  }
+  return sum;
 }
 
 void SetBrushDefaults(DS_FX_Constructor& brush, std::int64_t effect_resource, std::uint32_t speed_setting,
