@@ -16,5 +16,8 @@ void PaintSparkle(Canvas& canvas, std::uint32_t seed);
 void PaintLightShaft(Canvas& canvas, std::uint32_t seed);
 void PaintDustMote(Canvas& canvas, std::uint32_t seed);
 void PaintRainStreak(Canvas& canvas, std::uint32_t seed);
+void PaintWaterBump(Canvas& canvas, std::uint32_t seed);
+void PaintDuskPondMask(Canvas& canvas, std::uint32_t seed);
+void PaintDuskSunMask(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

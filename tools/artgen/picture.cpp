@@ -22,6 +22,11 @@ const PictureKind kPictures[] = {
     {"light_shaft", "a soft shaft of light with alpha, the god rays' picture", 128, 512, true, PaintLightShaft},
     {"dust_mote", "a glowing mote of dust with alpha, the flows' picture", 64, 64, true, PaintDustMote},
     {"rain_streak", "a falling rain drop's streak with alpha, the rain's picture", 16, 128, true, PaintRainStreak},
+    {"water_bump", "tileable wave slopes (red, green) and height (blue), the water brush's bump picture", 256, 256,
+     false, PaintWaterBump},
+    {"dusk_pond_mask", "grey coverage of the dusk picture's water, a brush mask", 512, 512, false, PaintDuskPondMask},
+    {"dusk_sun_mask", "a soft disc around the dusk picture's sun in alpha, a brush mask", 512, 512, true,
+     PaintDuskSunMask},
 };
 
 void Append(void* context, void* data, int size) {

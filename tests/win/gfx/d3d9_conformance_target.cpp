@@ -25,6 +25,8 @@ class D3D9Target : public ConformanceTarget {
         {"tests/fixtures/gfx/brush_test.fxd", GFX_TEST_EFFECT},
         {"tests/fixtures/gfx/lit_test.fxd", GFX_TEST_LIT_EFFECT},
         {"content/effects/heat_distortion.fxd", GFX_TEST_HEAT_EFFECT},
+        {"content/effects/light_brush.fxd", GFX_TEST_LIGHT_BRUSH_EFFECT},
+        {"content/effects/water_brush.fxd", GFX_TEST_WATER_BRUSH_EFFECT},
     };
     for (const auto& e : kEffects)
       if (description == e.description) return ReadFileBytes(e.compiled);
