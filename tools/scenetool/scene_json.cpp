@@ -10,6 +10,8 @@
 #include "core/bytes.h"
 #include "core/text.h"
 #include "document/scene_document.h"
+#include "gfx/dds_header.h"
+#include "mask_pack.h"
 
 namespace scenetool {
 
@@ -37,6 +39,12 @@ Json DataValue(const EmbeddedFile& file) {
   j["file_name"] = StringValue(file.file_name);
   j["size"] = file.size();
   j["kind"] = FileKind(file.bytes());
+  // What a DDS file holds: a brush mask shows as A8, 512 x 512, 10 levels.
+  gfx::DdsHeader dds;
+  if (j["kind"] == "DDS" && gfx::ReadDdsHeader(file.bytes().data(), file.bytes().size(), &dds)) {
+    j["texture"] = {{"format", dds.format == gfx::Format::A8 ? std::string("A8") : "D3DFMT " + std::to_string(static_cast<std::uint32_t>(dds.format))}, {"width", dds.width}, {"height", dds.height},
+                    {"levels", dds.mip_levels}};
+  }
   j["base64"] = Base64Encode(file.bytes());
   return j;
 }
@@ -361,7 +369,9 @@ Json DumpDocument(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> PackDocument(const Json& manifest, const std::filesystem::path& base_dir) {
-  PackReader reader(manifest, base_dir);
+  // Masks named by brushes join the GUID table first.
+  const Json complete = WithPackedMasks(manifest, base_dir);
+  PackReader reader(complete, base_dir);
   SceneDocument document;
   TransferSceneDocument(reader, document);
   return WriteSceneDocument(document);
