@@ -75,6 +75,15 @@ class BrushConformance : public DeviceConformance {
     return water;
   }
 
+  // The picture, then the brush over it, as the slide draws a brush that
+  // works on the layer's own picture.
+  void DrawPictureAndBrush(DS_FX_Constructor& brush) {
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    layer_->DrawImage();
+    layer_->SetBackgroundCopy(layer_->ImageQuad().texture);
+    brush.Paint(*layer_);
+  }
+
   core::UnitScreen screen_{.backBufferWidth = kSize, .backBufferHeight = kSize};
   std::optional<core::ScopedSceneContext> scene_;
   std::unique_ptr<DS_2D_Light> layer_;
@@ -91,9 +100,7 @@ TEST_F(BrushConformance, WithAHalfMaskOnlyTheMaskedHalfChanges) {
   for (Case& c : cases) {
     ASSERT_TRUE(c.brush->effect) << c.what;
     c.brush->mask = LeftHalfMask();
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    layer_->DrawImage();
-    c.brush->Paint(*layer_);
+    DrawPictureAndBrush(*c.brush);
     for (int y : {4, 32, 60}) {
       ExpectPixel(6, y, c.left, 3, std::string(c.what) + ", masked half");
       ExpectPixel(kSize - 6, y, kPictureRgb, 1, std::string(c.what) + ", the other half");
@@ -103,9 +110,7 @@ TEST_F(BrushConformance, WithAHalfMaskOnlyTheMaskedHalfChanges) {
 
 TEST_F(BrushConformance, WithoutAMaskTheWholePictureChanges) {
   auto light = Light();
-  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-  layer_->DrawImage();
-  light->Paint(*layer_);
+  DrawPictureAndBrush(*light);
   ExpectPixel(6, 6, kBrightened, 3, "left");
   ExpectPixel(kSize - 6, kSize - 6, kBrightened, 3, "right");
 }
@@ -140,9 +145,7 @@ TEST_F(BrushConformance, ABrushWithoutItsEffectChangesNothing) {
   std::unique_ptr<DS_FX_Constructor> brushes[] = {Light(), Water()};
   for (auto& brush : brushes) {
     brush->effect = nullptr;
-    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
-    layer_->DrawImage();
-    brush->Paint(*layer_);
+    DrawPictureAndBrush(*brush);
     ExpectPixel(6, 6, kPictureRgb, 1, "no effect");
     ExpectPixel(kSize - 6, kSize - 6, kPictureRgb, 1, "no effect");
   }
