@@ -32,9 +32,9 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
   EXPECT_NO_THROW(LoadSceneDocument(bytes_));
 }
 
-TEST_F(DemoDocument, ShowsFourSlidesEachWithAnEmbeddedPicture) {
+TEST_F(DemoDocument, ShowsFiveSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 4u);
+  ASSERT_EQ(slides.size(), 5u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -62,10 +62,37 @@ TEST_F(DemoDocument, ShowsFourSlidesEachWithAnEmbeddedPicture) {
   }
   // The first slide shows its picture through rippling water.
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
-  // Three wide pictures and one 4:3, which shows bars when the user turns
+  // Four wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 3);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 4);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
+}
+
+// The pond ripples and the sun pulses: each brush's mask is in the GUID
+// table under its key, as the 512 x 512 A8 texture with its mip chain.
+TEST_F(DemoDocument, TheBrushSlidesMasksAreInTheGuidTable) {
+  const auto& slides = dump_["root"]["slides"];
+  const scenetool::Json* brush_slide = nullptr;
+  for (const auto& slide : slides)
+    if (slide["name"] == "Pond and sun at dusk") brush_slide = &slide;
+  ASSERT_NE(brush_slide, nullptr);
+  const auto& constructors = (*brush_slide)["constructors"];
+  ASSERT_EQ(constructors.size(), 2u);
+  EXPECT_EQ(constructors[0]["class"], "DS_LightFX");
+  EXPECT_EQ(constructors[1]["class"], "DS_WaterFX");
+  const auto& table = dump_["resources"]["GuidFiles"];
+  for (const auto& brush : constructors) {
+    const auto& key = brush["base"]["maskId"];
+    const scenetool::Json* entry = nullptr;
+    for (const auto& e : table)
+      if (e["guid"] == key) entry = &e;
+    ASSERT_NE(entry, nullptr) << key;
+    const auto& texture = (*entry)["file"]["texture"];
+    EXPECT_EQ(texture["format"], "A8");
+    EXPECT_EQ(texture["width"], 512);
+    EXPECT_EQ(texture["height"], 512);
+    EXPECT_EQ(texture["levels"], 10);
+  }
 }
 
 TEST_F(DemoDocument, PlaysTwoPiecesOfMusicAsWav) {
