@@ -6,7 +6,9 @@ by the native player headless and shown on a contact sheet.
 
 For every example NAME.json (all of them unless names are given) it
   1. paints the pictures the manifest names: a file "media/PICTURE.EXT" is
-     artgen's picture PICTURE, painted small (no wider than the frame);
+     artgen's picture PICTURE, painted small (no wider than the frame),
+     also where a brush names it as its "mask"; a file "media/EFFECT.fxo"
+     is content/effects/EFFECT.fxd compiled by fxbuild;
   2. packs the manifest with scenetool into NAME.scene;
   3. renders the frame at the manifest's "gallery" time ("at", seconds)
      with glimmerplayer, given the player options it lists ("options",
@@ -40,15 +42,39 @@ def artgen_sizes(artgen):
     return sizes
 
 
+def masks(node):
+    """The mask pictures that brushes of the manifest name."""
+    if isinstance(node, dict):
+        if isinstance(node.get("mask"), str) and "class" in node:
+            yield node["mask"]
+        for value in node.values():
+            yield from masks(value)
+    elif isinstance(node, list):
+        for value in node:
+            yield from masks(value)
+
+
 def media_files(manifest):
-    """The media paths of the manifest's pictures."""
-    return [f["file"] for image in manifest.get("resources", {}).get("RawImages", [])
-            for f in image.get("files", []) if f.get("file")]
+    """The media paths of the manifest's pictures, effects and masks."""
+    resources = manifest.get("resources", {})
+    return [f["file"] for table in ("RawImages", "RawModels") for entry in resources.get(table, [])
+            for f in entry.get("files", []) if f.get("file")] + list(masks(manifest.get("root", {})))
 
 
-def paint(artgen, sizes, path, work, frame_width):
+def paint(tools, sizes, path, work, frame_width):
     """Paints media/PICTURE.EXT into the work folder, scaled down to the
-    frame's width when it is wider."""
+    frame's width when it is wider; compiles media/EFFECT.fxo from
+    content/effects/EFFECT.fxd."""
+    effect = re.fullmatch(r"media/([a-z0-9_]+)\.fxo", path)
+    if effect:
+        source = os.path.join(ROOT, "content", "effects", effect.group(1) + ".fxd")
+        if not os.path.exists(source):
+            raise SystemExit(f"gallery: {path} names no effect of content/effects")
+        out = os.path.join(work, path)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        subprocess.run([tools["fxbuild"], source, "-o", out], check=True)
+        return
+    artgen = tools["artgen"]
     m = re.fullmatch(r"media/([a-z0-9_]+)\.(png|jpg)", path)
     if not m or m.group(1) not in sizes:
         raise SystemExit(f"gallery: {path} names no artgen picture (media/NAME.png or .jpg, see artgen list)")
@@ -69,7 +95,7 @@ def render(name, tools, sizes, out, size):
     os.makedirs(work, exist_ok=True)
     shutil.copy(os.path.join(EXAMPLES, name + ".json"), work)
     for path in sorted(set(media_files(manifest))):
-        paint(tools["artgen"], sizes, path, work, size[0])
+        paint(tools, sizes, path, work, size[0])
     document = os.path.join(work, name + ".scene")
     subprocess.run([tools["scenetool"], "pack", os.path.join(work, name + ".json"), "-o", document], check=True)
     picture = os.path.join(out, name + ".png")
@@ -115,6 +141,7 @@ def main():
     tools = {
         "artgen": os.path.join(args.build, "tools", "artgen", "artgen"),
         "scenetool": os.path.join(args.build, "tools", "scenetool", "scenetool"),
+        "fxbuild": os.path.join(args.build, "tools", "fxbuild", "fxbuild"),
         "glimmerplayer": os.path.join(args.build, "src", "player", "glimmerplayer"),
     }
     for tool, path in tools.items():
