@@ -99,6 +99,7 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("water-rings", SCR, 3.0, "stretch", WIDE, 4.0),
             ("water-rings-fitted", SCR, 6.0, "fit", SQUARISH, 4.0),
             ("forest-rays-and-dust", SCR, 20.0, "stretch", WIDE, 4.0),
+            ("pond-and-sun-brushes", SCR, 72.0, "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
