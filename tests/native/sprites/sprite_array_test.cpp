@@ -291,10 +291,10 @@ TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
   rays->size.value = 40;
   slide->constructors.push_back(std::move(rays));
   slide->constructors.push_back(Flow(300));
-  slide->constructors.push_back(std::make_unique<DS_SparkleConstructor>());  // no sprite rules yet: no object
+  slide->constructors.push_back(std::make_unique<DS_SparkleConstructor>());  // one sparkle by default
   slide->PrepareSlide();
   slide->layer->SetImage(picture, 1000, 800, 0.8f);
-  ASSERT_EQ(slide->objects.size(), 2u);
+  ASSERT_EQ(slide->objects.size(), 3u);
   auto* flow = dynamic_cast<DS_SpriteArrayObj*>(slide->objects[1].get());
   ASSERT_TRUE(flow);
   flow->glowTexture = glow;
@@ -305,9 +305,10 @@ TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
     show.Move(0.03f * frame);
     device_->ClearLog();
     show.Draw();
-    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList"), 3) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList"), 4) << "frame " << frame;
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 1200, 0, 600)"), 2) << "frame " << frame;
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 40, 0, 20)"), 1) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 4, 0, 2)"), 1) << "frame " << frame;
     EXPECT_EQ(LinesWith("SetTexture(0, " + gfx::RecordingDevice::NameOf(glow.Get()) + ")"), 1);
   }
 }
