@@ -35,6 +35,19 @@ void DS_StatObjConstructor::Transfer(FieldIO& io) {
   DS_BaseSpriteProp::Transfer(io);
 }
 
+namespace {
+
+// An edge in whole pixels, truncated toward zero. A stored size can put an
+// edge beyond what an int holds; it stops at the int's range.
+int EdgePixel(float v) {
+  constexpr float kLimit = 2147483520.0f;  // the largest float below 2^31
+  if (!(v > -kLimit)) return std::isnan(v) ? 0 : -static_cast<int>(kLimit);
+  if (v > kLimit) return static_cast<int>(kLimit);
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
 std::unique_ptr<DS_ABObj> DS_StatObjConstructor::CreateObject() {
   std::unique_ptr<DS_ABObj> object = DS_BaseSpriteProp::CreateObject();
   if (auto* array = dynamic_cast<DS_SpriteArrayObj*>(object.get())) array->boundsMarker = 1;
@@ -73,10 +86,10 @@ void DS_StatObjConstructor::SpawnSprite(SpriteInstance& sprite) {
   const float hw = sprite.halfWidth, hh = sprite.halfHeight;
   const float dx = std::fabs(sprite.axisX.x * hw) + std::fabs(sprite.axisY.x * hh);
   const float dy = std::fabs(sprite.axisY.y * hh) + std::fabs(sprite.axisX.y * hw);
-  placement.x1.SetValue(static_cast<int>(cx - dx));
-  placement.x2.SetValue(static_cast<int>(cx + dx));
-  placement.y1.SetValue(static_cast<int>(cy - dy));
-  placement.y2.SetValue(static_cast<int>(cy + dy));
+  placement.x1.SetValue(EdgePixel(cx - dx));
+  placement.x2.SetValue(EdgePixel(cx + dx));
+  placement.y1.SetValue(EdgePixel(cy - dy));
+  placement.y2.SetValue(EdgePixel(cy + dy));
 }
 
 float LeanShear(float lean) {

@@ -110,6 +110,17 @@ TEST_F(SpriteFamilies, StaticPictureNeverMovesAndDrawsNothingOfItsOwn) {
   EXPECT_EQ(s.axisY.x, spawned.axisY.x);
 }
 
+TEST_F(SpriteFamilies, StaticPictureOfAStoredGiantSizeKeepsItsEdgesInRange) {
+  // A document may store any size: the box stops at what an int holds.
+  DS_StatObjConstructor picture;
+  Place(picture, 100, 100, 0xFFFFFFFFu, 0);
+  SpawnedPicture(picture, 1);
+  EXPECT_EQ(picture.placement.x1.value, -2147483520);
+  EXPECT_EQ(picture.placement.x2.value, 2147483520);
+  EXPECT_EQ(picture.placement.y1.value, -2147483520);
+  EXPECT_EQ(picture.placement.y2.value, 2147483520);
+}
+
 TEST_F(SpriteFamilies, StaticPictureDefaultsToTheMiddleOfTheViewOfTheMoment) {
   DS_StatObjConstructor picture;
   EXPECT_EQ(picture.placement.extra1.value, 500);
