@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +312,38 @@ TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 40, 0, 20)"), 1) << "frame " << frame;
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 4, 0, 2)"), 1) << "frame " << frame;
     EXPECT_EQ(LinesWith("SetTexture(0, " + gfx::RecordingDevice::NameOf(glow.Get()) + ")"), 1);
+  }
+}
+
+// Every sprite family of the registry makes a sprite array of its own class's
+// copy, with its first sprites spawned and written.
+TEST_F(SpriteArray, EveryOneOfTheThirteenFamiliesMakesItsSpriteArray) {
+  const char16_t* families[] = {
+      u"DS_GodRayConstructor",   u"DS_FlowConstructor",      u"DS_RainConstructor",    u"DS_StatObjConstructor",
+      u"DS_FlowerConstructor",   u"DS_DischargeConstructor", u"DS_SparkleConstructor", u"DS_FogConstructor",
+      u"DS_LightingConstructor", u"DS_GrassConstructor",     u"DS_FishConstructor",    u"DS_BirdConstructor",
+      u"DS_GhostConstructor"};
+  for (const char16_t* name : families) {
+    const std::u16string family(name);
+    SCOPED_TRACE(std::string(family.begin(), family.end()));
+    const auto factory = ConstructorRegistry().Find(family);
+    ASSERT_TRUE(factory);
+    std::unique_ptr<DS_IOF_Item> item = factory();
+    auto* constructor = dynamic_cast<DS_BaseSpriteProp*>(item.get());
+    ASSERT_TRUE(constructor);
+    constructor->count.value = 3;
+    constructor->size.value = 20;
+    std::unique_ptr<DS_ABObj> object = constructor->CreateObject();
+    auto* array = dynamic_cast<DS_SpriteArrayObj*>(object.get());
+    ASSERT_TRUE(array);
+    EXPECT_EQ(typeid(*array->owner), typeid(*constructor));
+    EXPECT_EQ(array->instances.size(), 3u);
+    EXPECT_EQ(array->vertexCount, 12u);
+    array->Move(0.05f);
+    array->Move(0.1f);
+    const std::vector<DX_V::PCT> v = Vertices(*array);
+    ASSERT_EQ(v.size(), 12u);
+    for (const DX_V::PCT& vertex : v) ASSERT_TRUE(std::isfinite(vertex.x) && std::isfinite(vertex.y));
   }
 }
 
