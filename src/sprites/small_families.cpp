@@ -75,13 +75,20 @@ void DS_FogConstructor::UpdateSprite(SpriteInstance& sprite) {
   }
   // Bounce: past an edge, the motion turns back inwards.
   const float x = sprite.position.x, y = sprite.position.y;
-  if (y > ViewEdgeBottom()) sprite.velocity.y = -std::fabs(sprite.velocity.y);
-  if (y < ViewEdgeTop()) sprite.velocity.y = std::fabs(sprite.velocity.y);
-  if (x < ViewEdgeLeft()) sprite.velocity.x = std::fabs(sprite.velocity.x);
-  if (x > ViewEdgeRight()) sprite.velocity.x = -std::fabs(sprite.velocity.x);
-  // The same small turn every frame, whatever the clock did.
-  sprite.axisX = core::TransformNormal(sprite.axisX, sprite.spin);
-  sprite.axisY = core::TransformNormal(sprite.axisY, sprite.spin);
+  const float w = ViewWidth(), h = ViewHeight();
+  if (y > viewBottom * h) sprite.velocity.y = -std::fabs(sprite.velocity.y);
+  if (y < viewTop * h) sprite.velocity.y = std::fabs(sprite.velocity.y);
+  if (x < viewLeft * w) sprite.velocity.x = std::fabs(sprite.velocity.x);
+  if (x > viewRight * w) sprite.velocity.x = -std::fabs(sprite.velocity.x);
+  // The same small turn every frame, whatever the clock did. The spin is a
+  // turn about z: only its upper 2 x 2 part moves the axes, which lie in
+  // the picture's plane (this runs for every patch in every frame).
+  const core::Matrix& m = sprite.spin;
+  const auto turn = [&m](core::Vec3& a) {
+    a = {a.x * m.m[0][0] + a.y * m.m[1][0], a.x * m.m[0][1] + a.y * m.m[1][1], a.z};
+  };
+  turn(sprite.axisX);
+  turn(sprite.axisY);
   UpdateVertexColor(sprite);
 }
 
