@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 #include <utility>
 
 #include "core/random.h"
 #include "document/resource_manager.h"
 #include "layers/layer_2d.h"
 #include "layers/quad_mesh.h"
-#include "sprites/flow.h"
-#include "sprites/god_ray.h"
 
 DS_SpriteArrayObj::DS_SpriteArrayObj(std::unique_ptr<DS_BaseSpriteProp> clone)
     : DS_ABObj(std::move(clone)) {
@@ -133,17 +130,9 @@ bool DS_SpriteArrayObj::HitTest(const ::Point& point) {
   return owner->HitTest(static_cast<float>(point.x), static_cast<float>(point.y));
 }
 
-namespace {
-
-template <class... Family>
-bool IsOneOf(const DS_BaseSpriteProp& family) {
-  return ((typeid(family) == typeid(Family)) || ...);
-}
-
-}  // namespace
-
 std::unique_ptr<DS_ABObj> CreateSpriteArray(const DS_BaseSpriteProp& family) {
-  // The families whose spawn and update rules exist.
-  if (!IsOneOf<DS_GodRayConstructor, DS_FlowConstructor, DS_RainConstructor>(family)) return nullptr;
-  return std::make_unique<DS_SpriteArrayObj>(family.Clone());
+  // Only a registered family can be copied.
+  std::unique_ptr<DS_BaseSpriteProp> clone = family.Clone();
+  if (!clone) return nullptr;
+  return std::make_unique<DS_SpriteArrayObj>(std::move(clone));
 }

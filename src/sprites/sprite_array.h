@@ -149,6 +149,5 @@ class DS_SpriteArrayObj : public DS_ABObj, public AnimatedTexture<DS_SpriteArray
 };
 
 // The runtime object of a sprite family: a sprite array owning a copy of the
-// constructor, for the families whose sprites move here; null for the
-// others, whose slides play without them.
+// constructor; null for a class the registry cannot copy.
 std::unique_ptr<DS_ABObj> CreateSpriteArray(const DS_BaseSpriteProp& family);

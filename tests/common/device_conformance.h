@@ -77,7 +77,7 @@ class DeviceConformance : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string error;
-    target_ = MakeConformanceTarget(kSize, kSize, &error);
+    target_ = MakeConformanceTarget(width_, height_, &error);
     // The device is part of the platform here: a missing one is a failure.
     ASSERT_TRUE(target_) << error;
     device = target_->GetDevice();
@@ -227,6 +227,10 @@ class DeviceConformance : public ::testing::Test {
 
   Ref<Device> device;
   Ref<Surface> back_buffer;
+  // The back buffer's size; a fixture that needs a larger one sets these
+  // in its constructor.
+  std::uint32_t width_ = kSize;
+  std::uint32_t height_ = kSize;
 
  private:
   std::unique_ptr<ConformanceTarget> target_;

@@ -100,6 +100,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("water-rings-fitted", SCR, 6.0, "fit", SQUARISH, 4.0),
             ("forest-rays-and-dust", SCR, 20.0, "stretch", WIDE, 4.0),
             ("pond-and-sun-brushes", SCR, 72.0, "stretch", WIDE, 4.0),
+            ("meadow-watermark-flowers-grass-fish-birds", SCR, 88.0, "stretch", WIDE, 4.0),
+            ("storm-lightning-discharge-sparkles", SCR, 104.0, "fit", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):

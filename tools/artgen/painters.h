@@ -19,5 +19,15 @@ void PaintRainStreak(Canvas& canvas, std::uint32_t seed);
 void PaintWaterBump(Canvas& canvas, std::uint32_t seed);
 void PaintDuskPondMask(Canvas& canvas, std::uint32_t seed);
 void PaintDuskSunMask(Canvas& canvas, std::uint32_t seed);
+void PaintWatermark(Canvas& canvas, std::uint32_t seed);
+void PaintFlower(Canvas& canvas, std::uint32_t seed);
+void PaintDischargeSheet(Canvas& canvas, std::uint32_t seed);
+void PaintTwinkle(Canvas& canvas, std::uint32_t seed);
+void PaintFogPatch(Canvas& canvas, std::uint32_t seed);
+void PaintLightningBolt(Canvas& canvas, std::uint32_t seed);
+void PaintGrassBlade(Canvas& canvas, std::uint32_t seed);
+void PaintFish(Canvas& canvas, std::uint32_t seed);
+void PaintBird(Canvas& canvas, std::uint32_t seed);
+void PaintGhost(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

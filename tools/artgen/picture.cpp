@@ -27,6 +27,18 @@ const PictureKind kPictures[] = {
     {"dusk_pond_mask", "grey coverage of the dusk picture's water, a brush mask", 512, 512, false, PaintDuskPondMask},
     {"dusk_sun_mask", "a soft disc around the dusk picture's sun in alpha, a brush mask", 512, 512, true,
      PaintDuskSunMask},
+    {"watermark", "a light strip with diamonds with alpha, the static pictures' picture", 420, 40, true, PaintWatermark},
+    {"flower", "a flower on its stem with alpha, the flowers' picture", 64, 128, true, PaintFlower},
+    {"discharge_sheet", "four frames of an electric arc with alpha, the discharges' sheet", 256, 64, true,
+     PaintDischargeSheet},
+    {"twinkle", "a four-pointed twinkle with alpha, the sparkles' picture", 64, 64, true, PaintTwinkle},
+    {"fog_patch", "a soft patch of fog with alpha, the fog's picture", 256, 256, true, PaintFogPatch},
+    {"lightning_bolt", "a branching lightning bolt with alpha, the lightning's picture", 128, 256, true,
+     PaintLightningBolt},
+    {"grass_blade", "a blade of grass with alpha, the grass's picture", 32, 128, true, PaintGrassBlade},
+    {"fish", "a fish facing right with alpha, the fish's picture", 128, 64, true, PaintFish},
+    {"bird", "a bird in flight facing right with alpha, the birds' picture", 128, 64, true, PaintBird},
+    {"ghost", "a ghost with alpha, the ghosts' picture", 96, 128, true, PaintGhost},
 };
 
 void Append(void* context, void* data, int size) {

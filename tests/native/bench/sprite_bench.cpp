@@ -1,5 +1,5 @@
 // One frame of sprite swarms: Move (every sprite moved by its family, the
-// quads written in one vertex-buffer lock) for 10,000 sprites of one family,
+// quads written in one vertex-buffer lock) for 10,000 sprites of each family,
 // and for the demo document's families together. Reports time per frame and
 // allocations per frame (none expected once the swarm is built).
 // Run: build/native/tests/native/bench/sprite_bench
@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 #include "alloc_counter.h"
@@ -16,9 +17,12 @@
 #include "core/scene_context.h"
 #include "quiet_device.h"
 #include "scene/slide_show.h"
+#include "sprites/fish.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
+#include "sprites/small_families.h"
 #include "sprites/sprite_array.h"
+#include "sprites/static_objects.h"
 
 namespace {
 
@@ -88,6 +92,49 @@ void BM_Flow10000(benchmark::State& state) {
   scene.Run(state);
 }
 BENCHMARK(BM_Flow10000)->Unit(benchmark::kMicrosecond);
+
+// 10,000 sprites of each of the other families, with settings that keep
+// every rule busy: pulses, sways, flashes, turns and course changes.
+template <class Family>
+std::unique_ptr<Family> Swarm(std::uint32_t size) {
+  auto family = std::make_unique<Family>();
+  family->count.value = 10000;
+  family->size.value = size;
+  family->minScale = 0.5f;
+  family->pulseSpeed = 0.7f;
+  family->minAlpha = family->minAlpha > 0 ? family->minAlpha : 0.05f;
+  return family;
+}
+
+template <class Family>
+void BM_Family10000(benchmark::State& state) {
+  Scene scene;
+  auto family = Swarm<Family>(40);
+  if constexpr (std::is_base_of_v<DS_StatObjConstructor, Family>) {
+    family->placement.extra1.value = 960;
+    family->placement.extra2.value = 600;
+    family->rotation.value = 30;
+  }
+  if constexpr (std::is_same_v<Family, DS_FlowerConstructor>) family->swayAmplitude = 10;
+  if constexpr (std::is_same_v<Family, DS_DischargeConstructor>) {
+    family->frameCount = 4;
+    family->frameRate = 12;
+    family->sheetAnimation = 1;
+  }
+  if constexpr (std::is_same_v<Family, DS_GrassConstructor>) family->swayAmplitude = 8;
+  scene.objects.push_back(std::make_unique<DS_SpriteArrayObj>(std::move(family)));
+  scene.Run(state);
+}
+BENCHMARK(BM_Family10000<DS_StatObjConstructor>)->Name("BM_StaticPictures10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_FlowerConstructor>)->Name("BM_Flowers10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_DischargeConstructor>)->Name("BM_Discharges10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_SparkleConstructor>)->Name("BM_Sparkles10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_FogConstructor>)->Name("BM_Fog10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_LightingConstructor>)->Name("BM_Lightning10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_GrassConstructor>)->Name("BM_Grass10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_FishConstructor>)->Name("BM_Fish10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_BirdConstructor>)->Name("BM_Birds10000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Family10000<DS_GhostConstructor>)->Name("BM_Ghosts10000")->Unit(benchmark::kMicrosecond);
 
 // The demo scene's sprite families as its document stores them: the swarms
 // of every slide moving together (more than ever play at once).

@@ -5,6 +5,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include <stb/stb_image.h>
 
@@ -32,9 +34,9 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
   EXPECT_NO_THROW(LoadSceneDocument(bytes_));
 }
 
-TEST_F(DemoDocument, ShowsFiveSlidesEachWithAnEmbeddedPicture) {
+TEST_F(DemoDocument, ShowsEightSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 5u);
+  ASSERT_EQ(slides.size(), 8u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -62,9 +64,9 @@ TEST_F(DemoDocument, ShowsFiveSlidesEachWithAnEmbeddedPicture) {
   }
   // The first slide shows its picture through rippling water.
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
-  // Four wide pictures and one 4:3, which shows bars when the user turns
+  // Wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 4);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 7);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
 }
 
@@ -107,6 +109,33 @@ TEST_F(DemoDocument, PlaysTwoPiecesOfMusicAsWav) {
     EXPECT_EQ(name.substr(name.size() - 4), ".wav") << "the music keeps a name that says WAV";
   }
   std::cout << "demo document: " << bytes_.size() << " bytes\n";
+}
+
+// Every sprite family plays on some slide, with its picture in the document.
+TEST_F(DemoDocument, ShowsEverySpriteFamilyWithItsPicture) {
+  const std::set<std::string> families = {
+      "DS_GodRayConstructor",   "DS_FlowConstructor",     "DS_RainConstructor",      "DS_StatObjConstructor",
+      "DS_FlowerConstructor",   "DS_DischargeConstructor", "DS_SparkleConstructor",  "DS_FogConstructor",
+      "DS_LightingConstructor", "DS_GrassConstructor",    "DS_FishConstructor",      "DS_BirdConstructor",
+      "DS_GhostConstructor"};
+  const auto& images = dump_["resources"]["RawImages"];
+  std::set<std::string> shown;
+  for (const auto& slide : dump_["root"]["slides"]) {
+    for (const auto& item : slide["constructors"]) {
+      const std::string family = item["class"].get<std::string>();
+      shown.insert(family);
+      // The sprite level lies below the family's own levels.
+      const scenetool::Json* level = &item;
+      while (level->contains("base") && (*level)["class"] != "DS_BaseSpriteProp") level = &(*level)["base"];
+      if ((*level)["class"] != "DS_BaseSpriteProp") continue;
+      const auto& link = (*level)["image"];
+      bool embedded = false;
+      for (const auto& image : images)
+        embedded |= image["name"] == link["name"] && image["stamp"] == link["stamp"] && !image["files"].empty();
+      EXPECT_TRUE(embedded) << family << " on " << slide["name"] << " has no picture in the document";
+    }
+  }
+  for (const std::string& family : families) EXPECT_TRUE(shown.count(family)) << family << " is on no slide";
 }
 
 }  // namespace

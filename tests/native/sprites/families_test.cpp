@@ -8,58 +8,17 @@
 #include <vector>
 
 #include "core/random.h"
-#include "test_screen.h"
+#include "family_fixture.h"
 #include "sprites/flow.h"
 #include "sprites/god_ray.h"
 
 namespace {
 
-constexpr float kW = 1000, kH = 800;
-
-// The uniform numbers the generator gives after SeedRandom(seed), in order.
-std::vector<float> Draws(std::uint32_t seed, int n) {
-  core::SeedRandom(seed);
-  std::vector<float> r;
-  for (int i = 0; i < n; ++i) r.push_back(core::RandomUnit());
-  return r;
-}
-
-// How many generator values fn used, starting from SeedRandom(seed).
-int DrawsUsed(std::uint32_t seed, const std::function<void()>& fn) {
-  core::SeedRandom(seed);
-  fn();
-  const int next = core::Random();
-  core::SeedRandom(seed);
-  for (int used = 0; used < 1000; ++used)
-    if (core::Random() == next) return used;
-  return -1;
-}
-
-class SpriteFamilies : public ::testing::Test {
- protected:
-  void SetUp() override {
-    screen_.Screen().mapping.imageWidth = static_cast<int>(kW);
-    screen_.Screen().mapping.imageHeight = static_cast<int>(kH);
-  }
-
-  // A sprite as the runtime array makes it: the common start, full opacity
-  // factor, then the family's spawn.
-  static SpriteInstance Spawned(DS_BaseSpriteProp& family, float alphaRate = 0) {
-    SpriteInstance s;
-    family.InitSpriteInstance(s);
-    s.alphaFactor = 1;
-    s.alphaRate = alphaRate;
-    family.UpdateVertexColor(s);
-    family.SpawnSprite(s);
-    return s;
-  }
-
-  // One clock step of d units (speed 50: d seconds).
-  static void Step(DS_ViewObjCtrl& family, float d) { family.StepClock(family.lastTime + d); }
-
- private:
-  TestScreen screen_;
-};
+using sprite_test::Draws;
+using sprite_test::DrawsUsed;
+using sprite_test::kH;
+using sprite_test::kW;
+using SpriteFamilies = sprite_test::SpriteFamilies;
 
 // --- god rays ----------------------------------------------------------------
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <typeinfo>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -291,10 +293,10 @@ TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
   rays->size.value = 40;
   slide->constructors.push_back(std::move(rays));
   slide->constructors.push_back(Flow(300));
-  slide->constructors.push_back(std::make_unique<DS_SparkleConstructor>());  // no sprite rules yet: no object
+  slide->constructors.push_back(std::make_unique<DS_SparkleConstructor>());  // one sparkle by default
   slide->PrepareSlide();
   slide->layer->SetImage(picture, 1000, 800, 0.8f);
-  ASSERT_EQ(slide->objects.size(), 2u);
+  ASSERT_EQ(slide->objects.size(), 3u);
   auto* flow = dynamic_cast<DS_SpriteArrayObj*>(slide->objects[1].get());
   ASSERT_TRUE(flow);
   flow->glowTexture = glow;
@@ -305,10 +307,43 @@ TEST_F(SpriteArray, EachSwarmOfASlideIsOneDrawCallTwoWithAGlow) {
     show.Move(0.03f * frame);
     device_->ClearLog();
     show.Draw();
-    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList"), 3) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList"), 4) << "frame " << frame;
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 1200, 0, 600)"), 2) << "frame " << frame;
     EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 40, 0, 20)"), 1) << "frame " << frame;
+    EXPECT_EQ(LinesWith("DrawIndexedPrimitive(TriangleList, 0, 0, 4, 0, 2)"), 1) << "frame " << frame;
     EXPECT_EQ(LinesWith("SetTexture(0, " + gfx::RecordingDevice::NameOf(glow.Get()) + ")"), 1);
+  }
+}
+
+// Every sprite family of the registry makes a sprite array of its own class's
+// copy, with its first sprites spawned and written.
+TEST_F(SpriteArray, EveryOneOfTheThirteenFamiliesMakesItsSpriteArray) {
+  const char16_t* families[] = {
+      u"DS_GodRayConstructor",   u"DS_FlowConstructor",      u"DS_RainConstructor",    u"DS_StatObjConstructor",
+      u"DS_FlowerConstructor",   u"DS_DischargeConstructor", u"DS_SparkleConstructor", u"DS_FogConstructor",
+      u"DS_LightingConstructor", u"DS_GrassConstructor",     u"DS_FishConstructor",    u"DS_BirdConstructor",
+      u"DS_GhostConstructor"};
+  for (const char16_t* name : families) {
+    const std::u16string family(name);
+    SCOPED_TRACE(std::string(family.begin(), family.end()));
+    const auto factory = ConstructorRegistry().Find(family);
+    ASSERT_TRUE(factory);
+    std::unique_ptr<DS_IOF_Item> item = factory();
+    auto* constructor = dynamic_cast<DS_BaseSpriteProp*>(item.get());
+    ASSERT_TRUE(constructor);
+    constructor->count.value = 3;
+    constructor->size.value = 20;
+    std::unique_ptr<DS_ABObj> object = constructor->CreateObject();
+    auto* array = dynamic_cast<DS_SpriteArrayObj*>(object.get());
+    ASSERT_TRUE(array);
+    EXPECT_EQ(typeid(*array->owner), typeid(*constructor));
+    EXPECT_EQ(array->instances.size(), 3u);
+    EXPECT_EQ(array->vertexCount, 12u);
+    array->Move(0.05f);
+    array->Move(0.1f);
+    const std::vector<DX_V::PCT> v = Vertices(*array);
+    ASSERT_EQ(v.size(), 12u);
+    for (const DX_V::PCT& vertex : v) ASSERT_TRUE(std::isfinite(vertex.x) && std::isfinite(vertex.y));
   }
 }
 
