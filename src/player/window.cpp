@@ -234,7 +234,12 @@ class WindowSaver {
       XNextEvent(display_, &event);
       go_on = Event(event) && go_on;
     }
+    // Monitors defined with xrandr --setmonitor come and go without any
+    // RandR event: they are looked at once a second as well.
+    if (!own_ && std::chrono::steady_clock::now() - last_monitor_check_ >= std::chrono::seconds(1))
+      monitors_changed_ = true;
     if (monitors_changed_) {
+      last_monitor_check_ = std::chrono::steady_clock::now();
       *code = FollowMonitors();
       if (*code != kExitOk) return false;
     }
@@ -341,6 +346,7 @@ class WindowSaver {
   bool randr_ = false;  // RandR tells of monitor changes
   int randr_event_base_ = 0;
   bool monitors_changed_ = false;
+  std::chrono::steady_clock::time_point last_monitor_check_ = std::chrono::steady_clock::now();
   std::shared_ptr<gfx::gl::EglContext> window_context_;
   std::optional<GstAudioPlayer> audio_;
   std::optional<FileTempFiles> temp_files_;
@@ -373,11 +379,13 @@ class FramePacer {
 
 int RunInWindow(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
                 std::ostream& out, std::ostream& err) {
+  // A daemon may end the player while it is still getting ready: the
+  // signal then ends it as soon as it is.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   WindowSaver saver(options, source, settings, err);
   int code = saver.Init();
   if (code == kExitOk) {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     FramePacer pacer(options.fps);
     for (std::uint64_t frame = 0; !g_stop; ++frame) {
       if (options.frames && frame >= *options.frames) break;

@@ -12,9 +12,10 @@
 // each with its own copy of the document, a device of the monitor's size on
 // an OpenGL context of its own, drawn into the monitor's part of the window
 // (monitor_layout.h). Only the primary monitor's play list is heard. When
-// RandR reports a change of the monitors while the player runs, the parts
-// are laid out again and, if they changed, every part gets a new scene;
-// between changes the parts scale with the window's size.
+// RandR reports a change of the monitors while the player runs, or the
+// once-a-second look at them finds one, the parts are laid out again
+// and, if they changed, every part gets a new scene; between changes the
+// parts scale with the window's size.
 //
 // The loop has the life cycle of an X screen saver: init (display, window,
 // a scene per part), then each frame the waiting events (a reshape among

@@ -23,8 +23,8 @@ import unittest
 
 from harness import Screenshot, wait_until
 from test_player_compare import PLAYER, mean_differences, picture_document, rgb
-from test_player_monitors import DaemonWindow, sampled, start_x_server
-from test_player_window import end_with_sigterm, region
+from test_player_monitors import DaemonWindow, leave_own_display, sampled, use_own_display
+from test_player_window import end_with_sigterm
 
 SCREEN = (640, 480)
 USER = "nobody"  # XScreenSaver does not run as root
@@ -56,20 +56,13 @@ class PlayerOnDesktops(unittest.TestCase):
         picture_document(cls.document)
         os.chmod(cls.document, 0o644)
         cls.expected = {}
-        cls.server, display = start_x_server(*SCREEN)
-        cls.display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = display
+        use_own_display(cls, *SCREEN)
         cls.env = dict(os.environ, XDG_CONFIG_HOME=cls.folder, PULSE_SERVER="none")
         cls.env.pop("XSCREENSAVER_WINDOW", None)
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait()
-        if cls.display is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = cls.display
+        leave_own_display(cls)
         shutil.rmtree(cls.folder, ignore_errors=True)
 
     def expected_frame(self, w, h):

@@ -184,15 +184,7 @@ Json SlideshowManifest(const std::vector<SlidePicture>& pictures, const std::vec
                      {"path", music_names[i]},
                      {"data", {{"file_name", music_names[i]}, {"base64", Base64Encode(music[i])}}}});
   }
-  return {{"header", "QTZ v 4.0.0"},
-          {"root", {{"class", "DS_SlideShow_Light"}, {"version", 1}, {"slides", slides}, {"audio", audio}}},
-          {"resources",
-           {{"class", "DS_DocResManager"},
-            {"version", 3},
-            {"RawImages", images},
-            {"FrameDurations", Json::array()},
-            {"RawModels", Json::array()},
-            {"GuidFiles", Json::array()}}}};
+  return ShowManifest(slides, images, audio);
 }
 
 }  // namespace scenetool
