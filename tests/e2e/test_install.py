@@ -14,7 +14,7 @@ import tempfile
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-from harness import BUILD
+from harness import BUILD, SCR
 from test_player_compare import mean_differences, rgb
 
 NATIVE = os.path.join(BUILD, "native")
@@ -85,6 +85,15 @@ class Install(unittest.TestCase):
         if man:
             self.assertIn("XSCREENSAVER_WINDOW", man)
         self.assertPlaysTheDemo(os.path.join(prefix, "bin/glimmerplayer"))
+        if os.path.exists(SCR):
+            # With the Windows tree built the saver is installed too, and the
+            # installed scenetool makes savers of pictures from it.
+            self.assertTrue(os.path.isfile(os.path.join(prefix, "share/glimmersaver/glimmersaver.scr")))
+            saver = os.path.join(self.folder, "mine.scr")
+            run(os.path.join(prefix, "bin/scenetool"), "slideshow",
+                os.path.join(NATIVE, "content", "scenes", "media", "misty_forest.jpg"), "-o", saver)
+            run(os.path.join(prefix, "bin/glimmerplayer"), "--size", "64x36", "--screenshot",
+                os.path.join(self.folder, "mine.png"), saver, env=self.env)
         # Moved as a whole, it still finds its demo.
         moved = os.path.join(self.folder, "moved")
         shutil.move(prefix, moved)
