@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "document/scene_document.h"
 #include "gfx/image_decode.h"
 #include "scene_json.h"
@@ -144,7 +146,10 @@ TEST(SlideshowMusic, KnowsTheFilesThePlayersPlay) {
 class SlideshowTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) / "slideshow_tool_test";
+    // A folder per test and process: ctest runs the cases side by side.
+    folder = fs::path(::testing::TempDir()) /
+             ("slideshow_tool_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+              "_" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     Write("c.png", Encode(40, 30, 3, false));

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/memory/memory_module_resources.h"
 #include "player/media_folder.h"
 
@@ -20,7 +22,10 @@ std::string Text(std::span<const std::uint8_t> bytes) { return {bytes.begin(), b
 class MediaFolder : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = fs::path(::testing::TempDir()) / "media_folder_test";
+    // A folder per test and process: ctest runs the cases side by side.
+    folder = fs::path(::testing::TempDir()) /
+             ("media_folder_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+              std::to_string(getpid()));
     fs::remove_all(folder);
     Write("program/DDS-2.png", "program picture");
     Write("shared_assets.dll/DDS-5.jpg", "layer picture");
@@ -62,7 +67,7 @@ TEST_F(MediaFolder, FindsEachResourceByTypeAndIdInItsLibrarysFolder) {
     EXPECT_EQ(Text(media.LibraryResource(shared, c.type, c.id)), c.text) << c.id;
   EXPECT_EQ(Text(media.LibraryResource(media.OpenLibrary(u"other.dll"), platform::kDdsResource, 5)),
             "other library");
-  for (const char16_t* name : {u"missing.dll", u"../media_folder_test/shared_assets.dll", u"program/..", u""})
+  for (const char16_t* name : {u"missing.dll", u"../shared_assets.dll", u"program/..", u""})
     EXPECT_FALSE(media.OpenLibrary(name)) << "a library the folder does not hold";
 }
 
