@@ -160,6 +160,20 @@ int Pack(const std::string& json_path, const std::string& out_path) {
   }
 }
 
+// Writes a copy of the saver that plays the document; 0, or 1 with the
+// reason on standard error.
+int WriteSaver(const std::string& saver_path, std::span<const std::uint8_t> saver,
+               std::span<const std::uint8_t> document, const std::string& out_path) {
+  std::vector<std::uint8_t> out;
+  try {
+    out = scenetool::ReplaceResource(saver, platform::DdsResourceType(), kDocumentId, document);
+  } catch (const scenetool::PeWriteError& e) {
+    std::cerr << saver_path << ": " << e.what() << "\n";
+    return 1;
+  }
+  return WriteFile(out_path, out) ? 0 : 1;
+}
+
 int Embed(const std::string& document_path, const std::string& saver_path, const std::string& out_path) {
   std::vector<std::uint8_t> document, saver;
   if (!ReadFile(document_path, document) || !ReadFile(saver_path, saver)) return 1;
@@ -170,14 +184,7 @@ int Embed(const std::string& document_path, const std::string& saver_path, const
     ReportDocumentError(document_path, e);
     return 1;
   }
-  std::vector<std::uint8_t> out;
-  try {
-    out = scenetool::ReplaceResource(saver, platform::DdsResourceType(), kDocumentId, document);
-  } catch (const scenetool::PeWriteError& e) {
-    std::cerr << saver_path << ": " << e.what() << "\n";
-    return 1;
-  }
-  return WriteFile(out_path, out) ? 0 : 1;
+  return WriteSaver(saver_path, saver, document, out_path);
 }
 
 int Resources(const std::string& path) {
@@ -278,14 +285,7 @@ int Slideshow(const std::vector<std::string>& args) {
   }
   std::vector<std::uint8_t> image;
   if (!ReadFile(saver_path, image)) return 1;
-  std::vector<std::uint8_t> out;
-  try {
-    out = scenetool::ReplaceResource(image, platform::DdsResourceType(), kDocumentId, document);
-  } catch (const scenetool::PeWriteError& e) {
-    std::cerr << saver_path << ": " << e.what() << "\n";
-    return 1;
-  }
-  return WriteFile(request.out, out) ? 0 : 1;
+  return WriteSaver(saver_path, image, document, request.out);
 }
 
 }  // namespace
