@@ -62,7 +62,7 @@ bool ParseOptions(const std::vector<std::string>& args, PlayerOptions* o, std::s
     };
     std::string v;
     std::uint64_t n = 0;
-    if (a == "--help" || a == "-h" || a == "--h") {
+    if (a == "--help" || a == "-h") {
       o->help = true;
     } else if (a == "--window") {
       o->target = Target::OwnWindow;
