@@ -98,29 +98,9 @@ else()
     if(count GREATER 0)
       math(EXPR last "${count} - 1")
       foreach(i RANGE ${last})
-        string(JSON id GET "${json}" resources ${i} id)
-        string(JSON type GET "${json}" resources ${i} type)
-        string(JSON file ERROR_VARIABLE no_file GET "${json}" resources ${i} file)
-        string(JSON effect ERROR_VARIABLE no_effect GET "${json}" resources ${i} effect)
-        string(JSON built ERROR_VARIABLE no_built GET "${json}" resources ${i} built)
-        if(NOT no_built)
-          set(data ${CMAKE_CURRENT_BINARY_DIR}/${built})
-        elseif(NOT no_file AND IS_ABSOLUTE "${file}")
-          set(data ${file})
-        elseif(NOT no_file)
-          set(data ${manifest_dir}/${file})
-        elseif(NOT no_effect)
-          if(NOT IS_ABSOLUTE "${effect}")
-            set(effect ${manifest_dir}/${effect})
-          endif()
-          get_filename_component(stem ${effect} NAME_WE)
-          set(data ${CMAKE_CURRENT_BINARY_DIR}/${name}_res/${stem}.fxo)
-          add_custom_command(OUTPUT ${data}
-            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/${name}_res
-            COMMAND ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild ${effect} -o ${data}
-            DEPENDS ${effect} ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild
-            COMMENT "fxbuild ${effect}")
-        else()
+        glimmer_manifest_resource("${json}" ${i} ${manifest_dir} ${CMAKE_CURRENT_BINARY_DIR}
+          ${CMAKE_CURRENT_BINARY_DIR}/${name}_res ${GLIMMER_NATIVE_TOOLS}/fxbuild/fxbuild)
+        if(NOT data)
           message(FATAL_ERROR "${manifest}: resource ${id} has no file, effect or built file")
         endif()
         if(NOT type STREQUAL "DDS" AND NOT type STREQUAL "RCDATA")
@@ -154,6 +134,40 @@ else()
       LABELS e2e LOCKS display TIMEOUT 300)
   endfunction()
 endif()
+
+# Resource `index` of a resource manifest (see glimmer_resource_library):
+# sets id, type and data (the file's path; empty when the entry names no
+# file) in the caller. "built" names are found in built_dir; an "effect" gets
+# a command that compiles it with the fxbuild program into effects_dir.
+function(glimmer_manifest_resource json index manifest_dir built_dir effects_dir fxbuild)
+  string(JSON id GET "${json}" resources ${index} id)
+  string(JSON type GET "${json}" resources ${index} type)
+  string(JSON file ERROR_VARIABLE no_file GET "${json}" resources ${index} file)
+  string(JSON effect ERROR_VARIABLE no_effect GET "${json}" resources ${index} effect)
+  string(JSON built ERROR_VARIABLE no_built GET "${json}" resources ${index} built)
+  set(data "")
+  if(NOT no_built)
+    set(data ${built_dir}/${built})
+  elseif(NOT no_file AND IS_ABSOLUTE "${file}")
+    set(data ${file})
+  elseif(NOT no_file)
+    set(data ${manifest_dir}/${file})
+  elseif(NOT no_effect)
+    if(NOT IS_ABSOLUTE "${effect}")
+      set(effect ${manifest_dir}/${effect})
+    endif()
+    get_filename_component(stem ${effect} NAME_WE)
+    set(data ${effects_dir}/${stem}.fxo)
+    add_custom_command(OUTPUT ${data}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${effects_dir}
+      COMMAND ${fxbuild} ${effect} -o ${data}
+      DEPENDS ${effect} ${fxbuild}
+      COMMENT "fxbuild ${effect}")
+  endif()
+  set(id ${id} PARENT_SCOPE)
+  set(type ${type} PARENT_SCOPE)
+  set(data ${data} PARENT_SCOPE)
+endfunction()
 
 # Adds every immediate subfolder of the current folder that has a CMakeLists.txt.
 function(glimmer_add_subfolders)

@@ -23,6 +23,8 @@ packages=(
   x11-apps imagemagick xdotool python3 procps
   # monitors of a test display (xrandr --setmonitor)
   x11-xserver-utils
+  # the player run by a screensaver daemon (end-to-end test); the Debian package
+  xscreensaver dpkg-dev
 )
 
 missing=()

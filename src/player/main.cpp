@@ -1,4 +1,5 @@
 // glimmerplayer: plays a scene document natively on Linux (see options.h).
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,7 +11,8 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   player::PlayerOptions options;
   std::string error;
-  if (!player::ParseOptions(args, &options, &error)) {
+  if (!player::ParseOptions(args, &options, &error) ||
+      !player::ApplyScreensaverWindow(std::getenv(player::kScreensaverWindowVariable), &options, &error)) {
     std::cerr << "glimmerplayer: " << error << "\n" << player::UsageText();
     return player::kExitUsage;
   }

@@ -44,18 +44,20 @@ bool ParseOptions(const std::vector<std::string>& args, PlayerOptions* o, std::s
   *o = PlayerOptions{};
   int targets = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
+    // -root is --root: one dash is as good as two for every long option.
+    const std::string& given = args[i];
+    const std::string a = given.size() > 2 && given[0] == '-' && given[1] != '-' ? "-" + given : given;
     // The value of an option that takes one.
     auto value = [&](std::string* out) {
       if (i + 1 >= args.size()) {
-        *error = a + " needs a value";
+        *error = given + " needs a value";
         return false;
       }
       *out = args[++i];
       return true;
     };
     auto bad = [&](const std::string& v, const char* what) {
-      *error = a + ": " + what + ", not \"" + v + "\"";
+      *error = given + ": " + what + ", not \"" + v + "\"";
       return false;
     };
     std::string v;
@@ -105,7 +107,7 @@ bool ParseOptions(const std::vector<std::string>& args, PlayerOptions* o, std::s
       if (!Whole(v, 1, 1000000000, &n)) return bad(v, "a number of frames, 1 or more");
       o->frames = n;
     } else if (a.size() > 1 && a[0] == '-') {
-      *error = "unknown option " + a;
+      *error = "unknown option " + given;
       return false;
     } else if (o->document.empty()) {
       o->document = a;
@@ -119,18 +121,29 @@ bool ParseOptions(const std::vector<std::string>& args, PlayerOptions* o, std::s
     *error = "choose one of --window, --root, --window-id and --headless";
     return false;
   }
-  if (o->document.empty()) {
-    *error = "no document: name a .dds scene document or a .scr saver";
+  o->target_given = targets > 0;
+  return true;
+}
+
+bool ApplyScreensaverWindow(const char* value, PlayerOptions* o, std::string* error) {
+  if (o->target_given || !value || !*value) return true;
+  std::uint64_t n = 0;
+  if (!Whole(value, 1, 0xFFFFFFFFu, &n)) {
+    *error = std::string(kScreensaverWindowVariable) + ": a window id is a number, not \"" + value + "\"";
     return false;
   }
+  o->target = Target::WindowId;
+  o->window_id = static_cast<unsigned long>(n);
   return true;
 }
 
 const char* UsageText() {
-  return "usage: glimmerplayer [options] DOCUMENT\n"
-         "Plays a scene document (.dds) or the scene inside a saver (.scr).\n"
-         "  --window            in a window of its own (default)\n"
-         "  --root              in the root window of the screen, a scene per monitor\n"
+  return "usage: glimmerplayer [options] [DOCUMENT]\n"
+         "Plays a scene document (.scene, .dds) or the scene inside a saver (.scr);\n"
+         "without a document, the installed demo. Options take one dash or two.\n"
+         "  --window            in a window of its own (default; XSCREENSAVER_WINDOW's\n"
+         "                      window when that is set)\n"
+         "  --root              in the screen's (virtual) root window, a scene per monitor\n"
          "  --window-id ID      in an existing window (a scene per monitor it covers)\n"
          "  --headless          without any window\n"
          "  --size WxH          picture size (headless 1920x1080, window 1280x720)\n"

@@ -1,12 +1,17 @@
 #pragma once
 // The player's command line, in the conventions of X screensavers and of
 // media players:
-//   glimmerplayer [options] DOCUMENT
-// DOCUMENT is a scene document (.dds) or a saver (.scr, or any Windows
-// image) that carries one as resource "DDS" 107; resource libraries are
-// looked for beside it.
-//   --window            a window of its own (the default)
-//   --root              the root window of the screen, a scene per monitor
+//   glimmerplayer [options] [DOCUMENT]
+// DOCUMENT is a scene document (.scene, .dds) or a saver (.scr, or any
+// Windows image) that carries one as resource "DDS" 107; resource libraries
+// are looked for beside it. Without one the installed demo plays.
+// Every option may be written with one dash as well (-root, -window-id ID),
+// as screensaver daemons and screen lockers start their programs.
+//   --window            a window of its own (the default, unless
+//                       XSCREENSAVER_WINDOW names a window: then that one)
+//   --root              the screen's virtual root window (the one a
+//                       screensaver daemon or a virtual desktop put over the
+//                       real root, else the root itself), a scene per monitor
 //   --window-id ID      an existing window (decimal or 0x hexadecimal); a
 //                       window over several monitors plays a scene on each
 //   --headless          no window at all (benchmarks)
@@ -44,6 +49,7 @@ struct PlayerOptions {
   double at = 0;
   std::optional<std::uint64_t> frames;
   bool help = false;
+  bool target_given = false;  // one of --window, --root, --window-id, --headless
 
   // A screenshot run draws headless whatever the target says.
   bool IsHeadless() const { return target == Target::Headless || !screenshot.empty(); }
@@ -52,6 +58,15 @@ struct PlayerOptions {
 // Fills options from the arguments after the program name; false with a
 // message for a command line that does not make sense.
 bool ParseOptions(const std::vector<std::string>& args, PlayerOptions* options, std::string* error);
+
+// The environment variable through which X screensaver daemons hand their
+// programs the window to draw in.
+constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
+// With no target on the command line, a window named by the daemon's
+// variable (its value, may be null) is the target; false with a message for
+// a value that names no window id.
+bool ApplyScreensaverWindow(const char* value, PlayerOptions* options, std::string* error);
 
 // The text --help prints.
 const char* UsageText();

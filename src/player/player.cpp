@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <system_error>
 #include <ostream>
 
 #include "core/errors.h"
@@ -90,10 +91,32 @@ int RunHeadless(const PlayerOptions& options, const SceneSource& source, platfor
 
 }  // namespace
 
-int RunPlayer(const PlayerOptions& options, std::ostream& out, std::ostream& err) {
+std::filesystem::path InstalledDataFolder() {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || program.empty()) return {};
+  return (program.parent_path() / GLIMMER_DATA_FROM_BIN).lexically_normal();
+}
+
+int RunPlayer(const PlayerOptions& given, std::ostream& out, std::ostream& err) {
+  PlayerOptions options = given;
+  const std::filesystem::path data = InstalledDataFolder();
+  std::error_code ec;
+  if (options.document.empty()) {
+    // Without a document the installed demo plays.
+    const std::filesystem::path demo = data / "demo.scene";
+    if (data.empty() || !std::filesystem::is_regular_file(demo, ec)) {
+      err << "glimmerplayer: no document given and no installed demo (" << demo.string()
+          << "): name a .scene document or a .scr saver\n";
+      return kExitUsage;
+    }
+    options.document = demo.string();
+  }
+  const std::filesystem::path media = data.empty() ? data : data / "media";
   SceneSource source;
   std::string error;
-  if (!OpenSceneSource(options.document, &source, &error)) {
+  if (!OpenSceneSource(options.document, &source, &error,
+                       std::filesystem::is_directory(media, ec) ? media : std::filesystem::path())) {
     err << "glimmerplayer: " << error << "\n";
     return kExitDocument;
   }

@@ -4,6 +4,7 @@
 // fades, the stretch setting, the music play list).
 
 #include <cstdint>
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -29,6 +30,11 @@ bool RenderScreenshot(ScenePlayer& scene, const PlayerOptions& options, std::vec
 // Writes ARGB pixels (rows from the top) as a PNG file.
 bool WritePng(const std::string& path, const std::vector<std::uint32_t>& argb, std::uint32_t width,
               std::uint32_t height);
+
+// The installed data folder (the demo, "demo.scene", and the default media,
+// "media"), found from the program's own place; empty when the program
+// cannot tell where it is.
+std::filesystem::path InstalledDataFolder();
 
 // The whole program after its command line was read.
 int RunPlayer(const PlayerOptions& options, std::ostream& out, std::ostream& err);

@@ -7,10 +7,23 @@
 #include "core/errors.h"
 #include "document/archive.h"
 #include "document/scene_document.h"
+#include "player/media_folder.h"
 
 namespace player {
 
-bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std::string* error) {
+namespace {
+
+// The scene's own resources, then the installed media.
+std::unique_ptr<platform::ModuleResources> WithMedia(std::unique_ptr<platform::ModuleResources> own,
+                                                     const std::filesystem::path& media_folder) {
+  if (media_folder.empty()) return own;
+  return std::make_unique<MediaFolderResources>(std::move(own), media_folder);
+}
+
+}  // namespace
+
+bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std::string* error,
+                     const std::filesystem::path& media_folder) {
   *source = SceneSource{};
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
@@ -36,7 +49,8 @@ bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std
                std::to_string(kDocumentResourceId) + ")";
       return false;
     }
-    source->modules = std::make_unique<platform::PeFileModuleResources>(std::move(file), folder);
+    source->modules =
+        WithMedia(std::make_unique<platform::PeFileModuleResources>(std::move(file), folder), media_folder);
     return true;
   }
   if (size == 0 || size > kMaxDocumentFileBytes) {
@@ -50,7 +64,7 @@ bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std
     return false;
   }
   source->document = source->file_bytes;
-  source->modules = std::make_unique<platform::PeFileModuleResources>(nullptr, folder);
+  source->modules = WithMedia(std::make_unique<platform::PeFileModuleResources>(nullptr, folder), media_folder);
   return true;
 }
 

@@ -24,12 +24,15 @@ constexpr std::uintmax_t kMaxDocumentFileBytes = 512u << 20;
 struct SceneSource {
   std::vector<std::uint8_t> file_bytes;  // of a document file
   std::span<const std::uint8_t> document;
-  std::unique_ptr<platform::PeFileModuleResources> modules;
+  std::unique_ptr<platform::ModuleResources> modules;
 };
 
 // False with a message for a file that cannot be read, an image that is
-// malformed or carries no document.
-bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std::string* error);
+// malformed or carries no document. media_folder: the installed default
+// media (media_folder.h), for what the saver or the document's folder lack;
+// none when empty.
+bool OpenSceneSource(const std::filesystem::path& path, SceneSource* source, std::string* error,
+                     const std::filesystem::path& media_folder = {});
 
 // Reads the document as playing it will (without any device); nothing when
 // it reads, otherwise the reader's error with the offset where it stopped.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -49,6 +50,43 @@ std::vector<Monitor> ScreenMonitors(Display* display) {
     monitors.push_back({{list[i].x, list[i].y, list[i].width, list[i].height}, list[i].primary != 0});
   if (list) XRRFreeMonitors(list);
   return monitors;
+}
+
+// The screen's virtual root: the window a screensaver daemon names in
+// XSCREENSAVER_WINDOW, else the one a child of the root names in its
+// __SWM_VROOT property (virtual desktops and daemons put it over the real
+// root), else the real root. Drawing on the real root under such a window
+// shows nothing.
+Window VirtualRoot(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  PlayerOptions named;
+  std::string ignored;
+  if (ApplyScreensaverWindow(std::getenv(kScreensaverWindowVariable), &named, &ignored) &&
+      named.target == Target::WindowId) {
+    XWindowAttributes attributes{};
+    g_x_error = 0;
+    if (XGetWindowAttributes(display, named.window_id, &attributes) && !g_x_error) return named.window_id;
+  }
+  const Atom vroot = XInternAtom(display, "__SWM_VROOT", False);
+  Window root_back = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  Window found = root;
+  if (XQueryTree(display, root, &root_back, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count && found == root; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      g_x_error = 0;
+      if (XGetWindowProperty(display, children[i], vroot, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                             &data) == Success &&
+          !g_x_error && type == XA_WINDOW && format == 32 && items == 1 && data)
+        found = static_cast<Window>(*reinterpret_cast<unsigned long*>(data));
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+  }
+  return found;
 }
 
 // One scene of the window: a monitor's part of it, drawn by a device of the
@@ -98,16 +136,16 @@ class WindowSaver {
     XSetErrorHandler(OnXError);
     close_atom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
     if (!OpenWindow()) return kExitNoDisplay;
-    rects_ = {{0, 0, first_width_, first_height_}};
-    // The root window, or a window handed over that spans several monitors,
-    // plays a scene on each monitor; the player's own window plays one.
-    if (!own_) {
-      int x = 0, y = 0;
-      Window child = 0;
-      XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-      rects_ = MonitorParts({x, y, first_width_, first_height_}, ScreenMonitors(display_));
-    }
+    rects_ = Layout();
     clear_ = !CoversWindow(rects_, first_width_, first_height_);
+    // Monitors that come, go or change while the player runs: RandR tells
+    // the root window.
+    int error_base = 0;
+    if (!own_ && XRRQueryExtension(display_, &randr_event_base_, &error_base)) {
+      randr_ = true;
+      XRRSelectInput(display_, DefaultRootWindow(display_),
+                     RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
+    }
     std::string error;
     window_context_ = gfx::gl::EglContext::CreateForX11Window(display_, window_, &error);
     if (!window_context_) {
@@ -146,10 +184,39 @@ class WindowSaver {
     height_ = height;
   }
 
+  // After a change of the monitors: when the window's parts are no longer
+  // the ones playing, every part goes and the new ones get a scene each,
+  // laid out for the window's size now. kExitOk, or why no scene could be
+  // made.
+  int FollowMonitors() {
+    monitors_changed_ = false;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window_, &attributes)) return kExitOk;
+    const int w = attributes.width, h = attributes.height;
+    const std::vector<PixelRect> rects = Layout(w, h);
+    if (rects == rects_ && w == first_width_ && h == first_height_) return kExitOk;
+    parts_.clear();
+    first_width_ = width_ = w;
+    first_height_ = height_ = h;
+    rects_ = rects;
+    clear_ = !CoversWindow(rects_, w, h);
+    for (const PixelRect& rect : rects_) {
+      if (const int code = AddPart(rect); code != kExitOk) return code;
+    }
+    return kExitOk;
+  }
+
   // False when the event ends the player: a key, a mouse button or the
   // window manager's close in the player's own window.
   bool Event(const XEvent& event) {
+    if (randr_ && (event.type == randr_event_base_ + RRScreenChangeNotify ||
+                   event.type == randr_event_base_ + RRNotify)) {
+      XRRUpdateConfiguration(const_cast<XEvent*>(&event));
+      monitors_changed_ = true;
+      return true;
+    }
     if (event.type == ConfigureNotify) {
+      if (event.xconfigure.window != window_) return true;
       Reshape(event.xconfigure.width, event.xconfigure.height);
       return true;
     }
@@ -157,13 +224,24 @@ class WindowSaver {
                       (event.type == ClientMessage && static_cast<Atom>(event.xclient.data.l[0]) == close_atom_)));
   }
 
-  // Answers the events waiting; false when one of them ends the player.
-  bool HandleEvents() {
+  // Answers the events waiting; false when one of them ends the player
+  // (or a change of the monitors leaves a part without a scene, the code
+  // then in *code).
+  bool HandleEvents(int* code) {
     bool go_on = true;
     while (XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
       go_on = Event(event) && go_on;
+    }
+    // Monitors defined with xrandr --setmonitor come and go without any
+    // RandR event: they are looked at once a second as well.
+    if (!own_ && std::chrono::steady_clock::now() - last_monitor_check_ >= std::chrono::seconds(1))
+      monitors_changed_ = true;
+    if (monitors_changed_) {
+      last_monitor_check_ = std::chrono::steady_clock::now();
+      *code = FollowMonitors();
+      if (*code != kExitOk) return false;
     }
     return go_on;
   }
@@ -187,7 +265,7 @@ class WindowSaver {
   // handed over, and its first size.
   bool OpenWindow() {
     switch (options_.target) {
-      case Target::Root: window_ = DefaultRootWindow(display_); break;
+      case Target::Root: window_ = VirtualRoot(display_); break;
       case Target::WindowId: window_ = options_.window_id; break;
       default: {
         const unsigned w = options_.width ? options_.width : kWindowWidth;
@@ -203,13 +281,24 @@ class WindowSaver {
     XWindowAttributes attributes{};
     g_x_error = 0;
     if (!XGetWindowAttributes(display_, window_, &attributes) || g_x_error) {
-      err_ << "glimmerplayer: no window " << options_.window_id << " on the display\n";
+      err_ << "glimmerplayer: no window " << window_ << " on the display\n";
       return false;
     }
     if (!own_) XSelectInput(display_, window_, StructureNotifyMask);
     first_width_ = width_ = attributes.width;
     first_height_ = height_ = attributes.height;
     return true;
+  }
+
+  // The parts of the window at the size given (the first size by default):
+  // the whole of the player's own window, a scene per monitor of any other.
+  std::vector<PixelRect> Layout(int width = 0, int height = 0) {
+    if (!width) width = first_width_, height = first_height_;
+    if (own_) return {{0, 0, width, height}};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return MonitorParts({x, y, width, height}, ScreenMonitors(display_));
   }
 
   // A scene for one part of the window, on a context of its own (the first
@@ -254,6 +343,10 @@ class WindowSaver {
   int width_ = 0, height_ = 0;              // the window's current size
   std::vector<PixelRect> rects_;
   bool clear_ = false;  // the parts leave some of the window uncovered
+  bool randr_ = false;  // RandR tells of monitor changes
+  int randr_event_base_ = 0;
+  bool monitors_changed_ = false;
+  std::chrono::steady_clock::time_point last_monitor_check_ = std::chrono::steady_clock::now();
   std::shared_ptr<gfx::gl::EglContext> window_context_;
   std::optional<GstAudioPlayer> audio_;
   std::optional<FileTempFiles> temp_files_;
@@ -286,15 +379,17 @@ class FramePacer {
 
 int RunInWindow(const PlayerOptions& options, const SceneSource& source, platform::SettingsStore& settings,
                 std::ostream& out, std::ostream& err) {
+  // A daemon may end the player while it is still getting ready: the
+  // signal then ends it as soon as it is.
+  std::signal(SIGINT, OnSignal);
+  std::signal(SIGTERM, OnSignal);
   WindowSaver saver(options, source, settings, err);
-  const int code = saver.Init();
+  int code = saver.Init();
   if (code == kExitOk) {
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
     FramePacer pacer(options.fps);
     for (std::uint64_t frame = 0; !g_stop; ++frame) {
       if (options.frames && frame >= *options.frames) break;
-      if (!saver.HandleEvents()) g_stop = true;
+      if (!saver.HandleEvents(&code)) break;
       saver.Draw(pacer.Time());
       pacer.Wait();
     }

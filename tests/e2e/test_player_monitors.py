@@ -38,6 +38,24 @@ def start_x_server(width, height):
     raise RuntimeError("no display for Xvfb")
 
 
+def use_own_display(cls, width, height):
+    """Starts an X server for a test class and points DISPLAY at it (the
+    screenshots and every program the class starts use it)."""
+    cls.server, display = start_x_server(width, height)
+    cls.display = os.environ.get("DISPLAY")
+    os.environ["DISPLAY"] = display
+
+
+def leave_own_display(cls):
+    """Ends the class's X server and gives DISPLAY back."""
+    cls.server.terminate()
+    cls.server.wait()
+    if cls.display is None:
+        os.environ.pop("DISPLAY", None)
+    else:
+        os.environ["DISPLAY"] = cls.display
+
+
 def sampled(pixels, width, x0, y0, w, h):
     """Every STEP-th pixel of every STEP-th row of a rectangle of RGB bytes."""
     out = bytearray()
@@ -86,10 +104,7 @@ class PlayerOnTwoMonitors(unittest.TestCase):
         os.makedirs(OUT, exist_ok=True)
         cls.document = os.path.join(OUT, "monitors.dds")
         picture_document(cls.document)
-        cls.server, display = start_x_server(*SCREEN)
-        # Screenshots and every program the test starts use the test's screen.
-        cls.display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = display
+        use_own_display(cls, *SCREEN)
         cls.env = dict(os.environ, XDG_CONFIG_HOME=OUT, PULSE_SERVER="none")
         for name, (x, y, w, h) in MONITORS:
             subprocess.run(["xrandr", "--setmonitor", name, f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}", "none"],
@@ -105,12 +120,7 @@ class PlayerOnTwoMonitors(unittest.TestCase):
 
     @classmethod
     def tearDownClass(cls):
-        cls.server.terminate()
-        cls.server.wait()
-        if cls.display is None:
-            os.environ.pop("DISPLAY", None)
-        else:
-            os.environ["DISPLAY"] = cls.display
+        leave_own_display(cls)
 
     def differences(self, shot):
         """Per monitor, the channels' mean differences from its expected frame."""
@@ -143,6 +153,46 @@ class PlayerOnTwoMonitors(unittest.TestCase):
     def test_window_a_daemon_hands_over_across_the_screen(self):
         with DaemonWindow(*SCREEN) as window:
             self.plays_one_scene_per_monitor("--window-id", str(window.id))
+
+    def test_follows_monitors_that_change_while_it_plays(self):
+        """Started on a screen of one monitor the player plays one scene over
+        it; when the monitors are then cut as above (RandR tells the player)
+        it plays one scene on each, and when they go again, one over all."""
+        def set_monitors(monitors):
+            for name, _ in MONITORS:
+                subprocess.run(["xrandr", "--delmonitor", name], env=self.env, capture_output=True)
+            for name, (x, y, w, h) in monitors:
+                subprocess.run(["xrandr", "--setmonitor", name, f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}", "none"],
+                               env=self.env, check=True, capture_output=True)
+        whole = os.path.join(OUT, "monitors-whole-expected.png")
+        subprocess.run([PLAYER, "--fit", "--size", f"{SCREEN[0]}x{SCREEN[1]}", "--at", "1", "--screenshot", whole,
+                        self.document], check=True, capture_output=True, timeout=120)
+        expected_whole = sampled(rgb(whole), SCREEN[0], 0, 0, *SCREEN)
+        def shows_whole(shot):
+            return max(mean_differences(sampled(shot.pixels, shot.width, 0, 0, *SCREEN), expected_whole)) <= 3.0
+        def shows_parts(shot):
+            return max(map(max, self.differences(shot))) <= 3.0
+        set_monitors([("WHOLE", (0, 0, *SCREEN))])
+        proc = None
+        try:
+            proc = subprocess.Popen([PLAYER, "--root", "--fit", "--fps", "10", self.document], env=self.env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            # The first slide holds for 2 s of the scene and the scene starts
+            # again on each change; look for each layout in its first seconds.
+            self.assertTrue(wait_until(lambda: shows_whole(Screenshot()), 15, step=0.25), "one monitor")
+            subprocess.run(["xrandr", "--delmonitor", "WHOLE"], env=self.env, capture_output=True)
+            set_monitors(MONITORS)
+            self.assertTrue(wait_until(lambda: shows_parts(Screenshot()), 15, step=0.25), "two monitors")
+            self.assertIsNone(proc.poll(), proc.stderr.read().decode() if proc.poll() is not None else "")
+            end_with_sigterm(self, proc)
+        finally:
+            if proc and proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            subprocess.run(["xrandr", "--delmonitor", "WHOLE"], env=self.env, capture_output=True)
+            set_monitors(MONITORS)
+            # The root keeps the last frame; the next test starts from black.
+            subprocess.run(["xsetroot", "-solid", "black"], env=self.env, capture_output=True)
 
 if __name__ == "__main__":
     unittest.main()

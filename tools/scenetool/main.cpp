@@ -8,7 +8,13 @@
 //   scenetool remove IN TYPE NAME -o OUT  a copy of an executable without that
 //                                         resource (TYPE and NAME: a number or
 //                                         a text, such as DDS 107)
+//   scenetool slideshow PICTURE... [--music FILE]... [--hold SECONDS]
+//             [--fade SECONDS] [--saver SAVER.scr] -o OUT
+//                                         a slide show of the pictures in their
+//                                         order: a document (OUT.scene), or a
+//                                         saver playing it when OUT ends in .scr
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +30,7 @@
 #include "pe_embed.h"
 #include "platform/pe_resources.h"
 #include "scene_json.h"
+#include "slideshow.h"
 
 namespace {
 
@@ -32,7 +39,9 @@ int Usage() {
                "       scenetool pack JSON -o FILE\n"
                "       scenetool embed DOC IN.scr -o OUT.scr\n"
                "       scenetool resources FILE\n"
-               "       scenetool remove IN TYPE NAME -o OUT\n";
+               "       scenetool remove IN TYPE NAME -o OUT\n"
+               "       scenetool slideshow PICTURE... [--music FILE]... [--hold SECONDS] [--fade SECONDS]\n"
+               "                 [--saver SAVER.scr] -o OUT.scene|OUT.scr\n";
   return 2;
 }
 
@@ -151,6 +160,20 @@ int Pack(const std::string& json_path, const std::string& out_path) {
   }
 }
 
+// Writes a copy of the saver that plays the document; 0, or 1 with the
+// reason on standard error.
+int WriteSaver(const std::string& saver_path, std::span<const std::uint8_t> saver,
+               std::span<const std::uint8_t> document, const std::string& out_path) {
+  std::vector<std::uint8_t> out;
+  try {
+    out = scenetool::ReplaceResource(saver, platform::DdsResourceType(), kDocumentId, document);
+  } catch (const scenetool::PeWriteError& e) {
+    std::cerr << saver_path << ": " << e.what() << "\n";
+    return 1;
+  }
+  return WriteFile(out_path, out) ? 0 : 1;
+}
+
 int Embed(const std::string& document_path, const std::string& saver_path, const std::string& out_path) {
   std::vector<std::uint8_t> document, saver;
   if (!ReadFile(document_path, document) || !ReadFile(saver_path, saver)) return 1;
@@ -161,14 +184,7 @@ int Embed(const std::string& document_path, const std::string& saver_path, const
     ReportDocumentError(document_path, e);
     return 1;
   }
-  std::vector<std::uint8_t> out;
-  try {
-    out = scenetool::ReplaceResource(saver, platform::DdsResourceType(), kDocumentId, document);
-  } catch (const scenetool::PeWriteError& e) {
-    std::cerr << saver_path << ": " << e.what() << "\n";
-    return 1;
-  }
-  return WriteFile(out_path, out) ? 0 : 1;
+  return WriteSaver(saver_path, saver, document, out_path);
 }
 
 int Resources(const std::string& path) {
@@ -197,6 +213,81 @@ int Remove(const std::string& in_path, const std::string& type_arg, const std::s
   return WriteFile(out_path, out) ? 0 : 1;
 }
 
+// The saver a slide show saver copies: the one named, else the installed
+// one beside the installed tools, else the one this tree builds.
+std::string SaverToCopy(const std::string& named) {
+  if (!named.empty()) return named;
+  std::error_code ec;
+  std::vector<std::filesystem::path> candidates;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) candidates.push_back(program.parent_path() / GLIMMER_DATA_FROM_BIN / "glimmersaver.scr");
+  candidates.push_back(GLIMMER_BUILT_SAVER);
+  for (const auto& path : candidates)
+    if (std::filesystem::is_regular_file(path, ec)) return path.string();
+  return {};
+}
+
+int Slideshow(const std::vector<std::string>& args) {
+  scenetool::SlideshowRequest request;
+  std::string error;
+  if (!scenetool::ParseSlideshowArgs(args, &request, &error)) {
+    std::cerr << "scenetool slideshow: " << error << "\n";
+    Usage();
+    return 2;
+  }
+  std::string extension = std::filesystem::path(request.out).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool saver = extension == ".scr";
+  // Everything is read and checked before anything is written.
+  std::vector<scenetool::SlidePicture> pictures;
+  for (const std::string& path : request.pictures) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return 1;
+    scenetool::SlidePicture picture;
+    if (!scenetool::PrepareSlidePicture(path, bytes, &picture, &error)) {
+      std::cerr << "scenetool slideshow: " << error << "\n";
+      return 1;
+    }
+    if (picture.scaled)
+      std::cerr << "scenetool slideshow: " << path << ": scaled down to fit the largest texture\n";
+    pictures.push_back(std::move(picture));
+  }
+  std::vector<std::string> music_names;
+  std::vector<std::vector<std::uint8_t>> music;
+  for (const std::string& path : request.music) {
+    std::vector<std::uint8_t> bytes;
+    if (!ReadFile(path, bytes)) return 1;
+    if (!scenetool::IsMusicFile(bytes)) {
+      std::cerr << "scenetool slideshow: " << path << ": not a music file the players play (OGG, MP3, FLAC, WAV)\n";
+      return 1;
+    }
+    music_names.push_back(std::filesystem::path(path).filename().string());
+    music.push_back(std::move(bytes));
+  }
+  std::vector<std::uint8_t> document;
+  try {
+    document = scenetool::PackDocument(
+        scenetool::SlideshowManifest(pictures, music_names, music, request.hold, request.fade), ".");
+    LoadSceneDocument(document);
+  } catch (const DocumentError& e) {
+    ReportDocumentError(request.out, e);
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << "scenetool slideshow: " << e.what() << "\n";
+    return 1;
+  }
+  if (!saver) return WriteFile(request.out, document) ? 0 : 1;
+  const std::string saver_path = SaverToCopy(request.saver);
+  if (saver_path.empty()) {
+    std::cerr << "scenetool slideshow: " << request.out
+              << " is a saver, and no built glimmersaver.scr was found: name one with --saver\n";
+    return 1;
+  }
+  std::vector<std::uint8_t> image;
+  if (!ReadFile(saver_path, image)) return 1;
+  return WriteSaver(saver_path, image, document, request.out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -206,5 +297,6 @@ int main(int argc, char** argv) {
   if (args.size() == 5 && args[0] == "embed" && args[3] == "-o") return Embed(args[1], args[2], args[4]);
   if (args.size() == 2 && args[0] == "resources") return Resources(args[1]);
   if (args.size() == 6 && args[0] == "remove" && args[4] == "-o") return Remove(args[1], args[2], args[3], args[5]);
+  if (!args.empty() && args[0] == "slideshow") return Slideshow({args.begin() + 1, args.end()});
   return Usage();
 }

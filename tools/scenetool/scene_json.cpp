@@ -431,4 +431,16 @@ std::vector<std::uint8_t> Base64Decode(const std::string& text) {
   return out;
 }
 
+Json ShowManifest(Json slides, Json images, Json audio) {
+  return {{"header", "QTZ v 4.0.0"},
+          {"root", {{"class", "DS_SlideShow_Light"}, {"version", 1}, {"slides", slides}, {"audio", audio}}},
+          {"resources",
+           {{"class", "DS_DocResManager"},
+            {"version", 3},
+            {"RawImages", images},
+            {"FrameDurations", Json::array()},
+            {"RawModels", Json::array()},
+            {"GuidFiles", Json::array()}}}};
+}
+
 }  // namespace scenetool

@@ -44,6 +44,10 @@ Json DumpDocument(std::span<const std::uint8_t> bytes);
 // DocumentError for an unknown class name.
 std::vector<std::uint8_t> PackDocument(const Json& manifest, const std::filesystem::path& base_dir);
 
+// The manifest of a document whose slide show has these slides and play
+// list and whose resource manager holds these RawImages entries only.
+Json ShowManifest(Json slides, Json images, Json audio);
+
 std::string Base64Encode(std::span<const std::uint8_t> bytes);
 std::vector<std::uint8_t> Base64Decode(const std::string& text);
 

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include <gst/gst.h>
+
 #include "player/gst_audio_player.h"
 
 namespace player {
@@ -95,14 +97,14 @@ class PlayerAudio : public ::testing::Test {
   }
   static void TearDownTestSuite() { fs::remove_all(folder); }
 
-  // Plays the tone at the level and waits for its end; the peak heard.
-  double PlayTone(long level, bool* completed) {
+  // Plays the tone file at the level and waits for its end; the peak heard.
+  double PlayTone(long level, bool* completed, const char* file = "tone.wav") {
     fs::remove(folder / "heard.wav");
     GstAudioPlayer audio;
     audio.StartAudioGraph();
     EXPECT_TRUE(audio.HasAudioGraph());
     audio.SetVolume(level);
-    EXPECT_TRUE(audio.PlayFile((folder / "tone.wav").u16string()));
+    EXPECT_TRUE(audio.PlayFile((folder / file).u16string()));
     *completed = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!*completed && std::chrono::steady_clock::now() < deadline) {
@@ -133,6 +135,42 @@ TEST_F(PlayerAudio, ToneIsHeardAtTheLevelAndReportsItsEnd) {
     EXPECT_TRUE(completed) << "level " << c.level << ": the end of the file was not reported";
     EXPECT_GE(peak, c.low) << "level " << c.level;
     EXPECT_LE(peak, c.high) << "level " << c.level;
+  }
+}
+
+// Music of the common kinds plays: the tone encoded by GStreamer's own
+// encoders into each, played to its end at its level.
+TEST_F(PlayerAudio, OggMp3AndFlacPlayAsWavDoes) {
+  struct Case {
+    const char* file;
+    const char* encoder;
+  } cases[] = {
+      {"tone.ogg", "vorbisenc ! oggmux"},
+      {"tone.mp3", "lamemp3enc ! id3v2mux"},
+      {"tone.flac", "flacenc"},
+  };
+  if (!gst_is_initialized()) gst_init(nullptr, nullptr);
+  for (const auto& c : cases) {
+    const std::string line = "filesrc location=\"" + (folder / "tone.wav").string() +
+                             "\" ! wavparse ! audioconvert ! audioresample ! " + c.encoder + " ! filesink location=\"" +
+                             (folder / c.file).string() + "\"";
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(line.c_str(), &error);
+    ASSERT_TRUE(pipeline && !error) << c.file << ": no encoder (" << (error ? error->message : "") << ")";
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* done = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
+                                                  GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    ASSERT_TRUE(done && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS) << c.file << ": not encoded";
+    gst_message_unref(done);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    bool completed = false;
+    const double peak = PlayTone(platform::kFullVolume, &completed, c.file);
+    EXPECT_TRUE(completed) << c.file << ": the end of the file was not reported";
+    EXPECT_GE(peak, 0.4) << c.file;
+    EXPECT_LE(peak, 0.65) << c.file;
   }
 }
 

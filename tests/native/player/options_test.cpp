@@ -66,6 +66,22 @@ TEST(PlayerOptions, WhatEachOptionSets) {
          EXPECT_EQ(o.frames, 600u);
        }},
       {"--help", [](const PlayerOptions& o) { EXPECT_TRUE(o.help); }},
+      // Without a document the installed demo plays.
+      {"--root", [](const PlayerOptions& o) { EXPECT_EQ(o.document, ""); }},
+      // One dash, as screensaver daemons and lockers write them.
+      {"-root saver.scr",
+       [](const PlayerOptions& o) {
+         EXPECT_EQ(o.target, Target::Root);
+         EXPECT_TRUE(o.target_given);
+       }},
+      {"-window-id 0x2a00007 -fps 12 -mute saver.scr",
+       [](const PlayerOptions& o) {
+         EXPECT_EQ(o.target, Target::WindowId);
+         EXPECT_EQ(o.window_id, 0x2a00007ul);
+         EXPECT_EQ(o.fps, 12);
+         EXPECT_TRUE(o.mute);
+       }},
+      {"-h", [](const PlayerOptions& o) { EXPECT_TRUE(o.help); }},
   };
   for (const auto& c : cases) {
     PlayerOptions o;
@@ -81,7 +97,9 @@ TEST(PlayerOptions, RefusesLinesThatMakeNoSense) {
     const char* line;
     const char* error_part;
   } cases[] = {
-      {"", "no document"},
+      {"-frobnicate a.dds", "unknown option -frobnicate"},
+      {"a.dds -fps", "-fps needs a value"},
+      {"-root -window-id 5 a.dds", "choose one"},
       {"a.dds b.dds", "one document only"},
       {"--frobnicate a.dds", "unknown option --frobnicate"},
       {"a.dds --fps", "--fps needs a value"},
@@ -105,6 +123,43 @@ TEST(PlayerOptions, RefusesLinesThatMakeNoSense) {
     std::string error;
     EXPECT_FALSE(ParseOptions(Split(c.line), &o, &error)) << c.line;
     EXPECT_NE(error.find(c.error_part), std::string::npos) << c.line << ": " << error;
+  }
+}
+
+// XSCREENSAVER_WINDOW names the window when the command line names no
+// target; a target on the command line wins.
+TEST(PlayerOptions, ScreensaverWindowFromTheEnvironment) {
+  struct Case {
+    const char* line;
+    const char* variable;  // null: not set
+    Target target;
+    unsigned long window_id;
+  } cases[] = {
+      {"a.dds", "0x400007", Target::WindowId, 0x400007},
+      {"a.dds", "4194311", Target::WindowId, 4194311},
+      {"", "0x400007", Target::WindowId, 0x400007},
+      {"a.dds", nullptr, Target::OwnWindow, 0},
+      {"a.dds", "", Target::OwnWindow, 0},
+      {"-root a.dds", "0x400007", Target::Root, 0},
+      {"--window a.dds", "0x400007", Target::OwnWindow, 0},
+      {"--window-id 77 a.dds", "0x400007", Target::WindowId, 77},
+      {"--headless a.dds", "0x400007", Target::Headless, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.line) + " with " + (c.variable ? c.variable : "(unset)"));
+    PlayerOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions(Split(c.line), &o, &error)) << error;
+    ASSERT_TRUE(ApplyScreensaverWindow(c.variable, &o, &error)) << error;
+    EXPECT_EQ(o.target, c.target);
+    EXPECT_EQ(o.window_id, c.window_id);
+  }
+  for (const char* bad : {"0", "window", "0x", "-5", "0x1ffffffff"}) {
+    PlayerOptions o;
+    std::string error;
+    ASSERT_TRUE(ParseOptions({"a.dds"}, &o, &error));
+    EXPECT_FALSE(ApplyScreensaverWindow(bad, &o, &error)) << bad;
+    EXPECT_NE(error.find("XSCREENSAVER_WINDOW"), std::string::npos) << error;
   }
 }
 

@@ -52,15 +52,7 @@ inline Json Audio(const std::string& path) {
 
 // Packs the slides, pictures and play list into a document file.
 inline void WriteDocument(const std::filesystem::path& file, Json slides, Json images, Json audio = Json::array()) {
-  Json manifest = {{"header", "QTZ v 4.0.0"},
-                   {"root", {{"class", "DS_SlideShow_Light"}, {"version", 1}, {"slides", slides}, {"audio", audio}}},
-                   {"resources",
-                    {{"class", "DS_DocResManager"},
-                     {"version", 3},
-                     {"RawImages", images},
-                     {"FrameDurations", Json::array()},
-                     {"RawModels", Json::array()},
-                     {"GuidFiles", Json::array()}}}};
+  const Json manifest = scenetool::ShowManifest(slides, images, audio);
   const auto bytes = scenetool::PackDocument(manifest, file.parent_path());
   std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                              static_cast<std::streamsize>(bytes.size()));
