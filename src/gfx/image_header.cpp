@@ -2,12 +2,45 @@
 
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "gfx/dds_header.h"
 
 namespace gfx {
+
+namespace {
+
+// True unless a JPEG file holds a Huffman table that declares more than 256
+// codes. The decoder we use fills a table of 256 codes without checking that
+// count (it writes past the table), so such a file is refused before the
+// decoder sees it. Every table of the file is checked, also those between
+// the scans of a progressive file: markers are found by their 0xFF byte, in
+// and between segments alike (coded data stuffs a 0 after each 0xFF).
+bool JpegTablesFit(const unsigned char* p, std::size_t size) {
+  constexpr unsigned char kDefineHuffmanTables = 0xC4;
+  std::size_t pos = 2;  // after the start-of-image marker
+  while (pos + 1 < size) {
+    if (p[pos] != 0xFF || p[pos + 1] != kDefineHuffmanTables) {
+      ++pos;
+      continue;
+    }
+    if (pos + 4 > size) return true;  // cut short: the decoder refuses it
+    const std::size_t end = std::min(size, pos + 2 + (std::size_t(p[pos + 2]) << 8 | p[pos + 3]));
+    std::size_t at = pos + 4;
+    while (at + 17 <= end) {  // a class and slot byte, then 16 counts
+      std::size_t codes = 0;
+      for (std::size_t i = 1; i <= 16; ++i) codes += p[at + i];
+      if (codes > 256) return false;
+      at += 17 + codes;
+    }
+    pos += 2;
+  }
+  return true;
+}
+
+}  // namespace
 
 bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
   if (!data || size == 0) return false;
@@ -24,6 +57,7 @@ bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
   const auto* p = static_cast<const unsigned char*>(data);
   if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return false;  // a DDS file we cannot read
   if (size > INT_MAX) return false;
+  if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8 && !JpegTablesFit(p, size)) return false;
   int w = 0, h = 0, components = 0;
   if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &components) || w <= 0 || h <= 0) return false;
   info->width = static_cast<std::uint32_t>(w);
