@@ -28,10 +28,13 @@ bool JpegTablesFit(const unsigned char* p, std::size_t size) {
     }
     if (pos + 4 > size) return true;  // cut short: the decoder refuses it
     const std::size_t end = std::min(size, pos + 2 + (std::size_t(p[pos + 2]) << 8 | p[pos + 3]));
+    // The decoder reads a table's class byte and 16 counts wherever the
+    // segment has a byte left, even past the segment's stated end: so
+    // does this check (bytes past the file's end read as 0, as it reads them).
     std::size_t at = pos + 4;
-    while (at + 17 <= end) {  // a class and slot byte, then 16 counts
+    while (at < end) {
       std::size_t codes = 0;
-      for (std::size_t i = 1; i <= 16; ++i) codes += p[at + i];
+      for (std::size_t i = 1; i <= 16 && at + i < size; ++i) codes += p[at + i];
       if (codes > 256) return false;
       at += 17 + codes;
     }

@@ -33,6 +33,8 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
       {"seed.tga", true, 6, 4, ImageFileFormat::Tga},
       {"seed_dxt1.dds", true, 8, 8, ImageFileFormat::Dds},
       {"jpeg_huffman_overflow.jpg", false, 0, 0, ImageFileFormat::Bmp},
+      // The counts of a table read past the end of a segment too short for them.
+      {"jpeg_huffman_past_segment.jpg", false, 0, 0, ImageFileFormat::Bmp},
   };
   for (const auto& c : cases) {
     const std::vector<unsigned char> bytes = Fixture(c.name);
