@@ -43,6 +43,21 @@ bool JpegTablesFit(const unsigned char* p, std::size_t size) {
   return true;
 }
 
+// True unless a PNG file holds a chunk longer than what follows it. The
+// decoder we use makes room for a chunk's stated length before it reads
+// the chunk, so a few bytes could make it allocate a gigabyte.
+bool PngChunksFit(const unsigned char* p, std::size_t size) {
+  std::size_t pos = 8;  // after the signature
+  while (pos + 8 <= size) {
+    const std::size_t length = std::size_t(p[pos]) << 24 | std::size_t(p[pos + 1]) << 16 |
+                               std::size_t(p[pos + 2]) << 8 | p[pos + 3];
+    if (length > size - pos - 8) return false;  // its data (the check sum may be cut)
+    if (std::memcmp(p + pos + 4, "IEND", 4) == 0) return true;
+    pos += 12 + length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
@@ -61,6 +76,7 @@ bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
   if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return false;  // a DDS file we cannot read
   if (size > INT_MAX) return false;
   if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8 && !JpegTablesFit(p, size)) return false;
+  if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0 && !PngChunksFit(p, size)) return false;
   int w = 0, h = 0, components = 0;
   if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &components) || w <= 0 || h <= 0) return false;
   info->width = static_cast<std::uint32_t>(w);

@@ -35,9 +35,20 @@ def sample(pid):
 
 def saver_pid(saver, scr=SCR):
     """The process that runs the saver's code (Wine starts it from the
-    process the harness started)."""
+    process the harness started), in this run's Wine prefix: a saver run at
+    the same time in another prefix is not this one."""
     running = "^[^ ]*" + re.escape(os.path.basename(scr)) + "( |$)"
-    return ([p for p in pids_named(running) if p != saver.proc.pid] or [saver.proc.pid])[0]
+    prefix = ("WINEPREFIX=" + os.environ.get("WINEPREFIX", "")).encode()
+
+    def ours(pid):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                return prefix in f.read().split(b"\0")
+        except OSError:
+            return False
+
+    found = [p for p in pids_named(running) if p != saver.proc.pid and ours(p)]
+    return (found or [saver.proc.pid])[0]
 
 
 def main():

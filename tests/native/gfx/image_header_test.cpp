@@ -35,6 +35,8 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
       {"jpeg_huffman_overflow.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // The counts of a table read past the end of a segment too short for them.
       {"jpeg_huffman_past_segment.jpg", false, 0, 0, ImageFileFormat::Bmp},
+      // A chunk that claims 640 MB in a file of a few hundred bytes.
+      {"png_chunk_past_end.png", false, 0, 0, ImageFileFormat::Bmp},
   };
   for (const auto& c : cases) {
     const std::vector<unsigned char> bytes = Fixture(c.name);
@@ -68,6 +70,19 @@ TEST(ImageHeader, AJpegTableOfExactly256CodesIsRead) {
   EXPECT_TRUE(ReadImageHeader(fits.data(), fits.size(), &info));
   fits[2 + 5 + 8] = 2;  // one code more than a table holds
   EXPECT_FALSE(ReadImageHeader(fits.data(), fits.size(), &info));
+}
+
+// A PNG whose chunk is cut short by the end of the file is refused; one
+// whose last check sum is missing still reads.
+TEST(ImageHeader, APngChunkLongerThanTheFileIsRefused) {
+  std::vector<unsigned char> bytes = Fixture("seed_rgba.png");
+  ImageInfo info;
+  ASSERT_TRUE(ReadImageHeader(bytes.data(), bytes.size(), &info));
+  std::vector<unsigned char> cut(bytes.begin(), bytes.end() - 4);  // IEND's check sum gone
+  EXPECT_TRUE(ReadImageHeader(cut.data(), cut.size(), &info));
+  std::vector<unsigned char> long_header = bytes;
+  long_header[8] = 0x40;  // the header chunk claims a gigabyte
+  EXPECT_FALSE(ReadImageHeader(long_header.data(), long_header.size(), &info));
 }
 
 }  // namespace
