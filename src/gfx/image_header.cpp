@@ -20,7 +20,7 @@ namespace {
 // and between segments alike (coded data stuffs a 0 after each 0xFF).
 bool JpegTablesFit(const unsigned char* p, std::size_t size) {
   constexpr unsigned char kDefineHuffmanTables = 0xC4;
-  std::size_t pos = 2;  // after the start-of-image marker
+  std::size_t pos = 0;
   while (pos + 1 < size) {
     if (p[pos] != 0xFF || p[pos + 1] != kDefineHuffmanTables) {
       ++pos;
@@ -41,6 +41,14 @@ bool JpegTablesFit(const unsigned char* p, std::size_t size) {
     pos += 2;
   }
   return true;
+}
+
+// Whether the data starts as the JPEG decoder finds a JPEG file: the
+// start-of-image marker, after one or more 0xFF bytes.
+bool StartsAsJpeg(const unsigned char* p, std::size_t size) {
+  std::size_t i = 0;
+  while (i < size && p[i] == 0xFF) ++i;
+  return i > 0 && i < size && p[i] == 0xD8;
 }
 
 // True unless a PNG file holds a chunk longer than what follows it. The
@@ -75,7 +83,8 @@ bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
   const auto* p = static_cast<const unsigned char*>(data);
   if (size >= 4 && std::memcmp(p, "DDS ", 4) == 0) return false;  // a DDS file we cannot read
   if (size > INT_MAX) return false;
-  if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8 && !JpegTablesFit(p, size)) return false;
+  const bool jpeg = StartsAsJpeg(p, size);
+  if (jpeg && !JpegTablesFit(p, size)) return false;
   if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0 && !PngChunksFit(p, size)) return false;
   int w = 0, h = 0, components = 0;
   if (!stbi_info_from_memory(p, static_cast<int>(size), &w, &h, &components) || w <= 0 || h <= 0) return false;
@@ -86,7 +95,7 @@ bool ReadImageHeader(const void* data, std::size_t size, ImageInfo* info) {
   // Images with an alpha channel load as A8R8G8B8, others as X8R8G8B8.
   info->format = (components == 2 || components == 4) ? Format::A8R8G8B8 : Format::X8R8G8B8;
   if (size >= 8 && std::memcmp(p, "\x89PNG", 4) == 0) info->file_format = ImageFileFormat::Png;
-  else if (size >= 2 && p[0] == 0xFF && p[1] == 0xD8) info->file_format = ImageFileFormat::Jpg;
+  else if (jpeg) info->file_format = ImageFileFormat::Jpg;
   else if (size >= 2 && p[0] == 'B' && p[1] == 'M') info->file_format = ImageFileFormat::Bmp;
   else info->file_format = ImageFileFormat::Tga;
   return true;

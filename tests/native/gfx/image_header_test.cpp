@@ -35,6 +35,8 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
       {"jpeg_huffman_overflow.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // The counts of a table read past the end of a segment too short for them.
       {"jpeg_huffman_past_segment.jpg", false, 0, 0, ImageFileFormat::Bmp},
+      // An overfull table in a JPEG file that starts with fill bytes.
+      {"jpeg_after_fill_bytes.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // A chunk that claims 640 MB in a file of a few hundred bytes.
       {"png_chunk_past_end.png", false, 0, 0, ImageFileFormat::Bmp},
   };
