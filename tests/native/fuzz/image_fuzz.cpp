@@ -35,15 +35,15 @@ void Decode(const std::uint8_t* data, std::size_t size, const gfx::TextureLoad& 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // As the scene's pictures load: the file's format, sizes rounded up to
-  // powers of two, a full chain of levels. A few bytes of run-length coded
-  // TGA make a picture of thousands of pixels a side, whose rescale to the
-  // next power of two takes the better part of a minute under the
-  // sanitizers; those are decoded at the sprite's size only, so that the
-  // fuzzer's time goes to the parsers.
+  // A few bytes of run-length coded TGA make a picture of thousands of
+  // pixels a side, whose decoding and rescaling take the better part of a
+  // minute under the sanitizers: of those only the header is read, so that
+  // the fuzzer's time goes to the parsers.
   gfx::ImageInfo info;
-  if (!gfx::ReadImageHeader(data, size, &info) || (info.width <= 2048 && info.height <= 2048))
-    Decode(data, size, gfx::TextureLoad{});
+  if (gfx::ReadImageHeader(data, size, &info) && (info.width > 2048 || info.height > 2048)) return 0;
+  // As the scene's pictures load: the file's format, sizes rounded up to
+  // powers of two, a full chain of levels.
+  Decode(data, size, gfx::TextureLoad{});
   // As sprites load: a size and format of their own and a colour key.
   gfx::TextureLoad sprite;
   sprite.width = 48;
