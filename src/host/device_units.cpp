@@ -70,4 +70,30 @@ void StopUnits(UnitSteps& steps) {
   }
 }
 
+DeviceLossDrill DeviceLossDrill::FromText(std::string_view text) {
+  constexpr unsigned long kLargest = 1000000000ul;
+  if (text.empty() || text.size() > 10) return {};
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return {};
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value <= kLargest ? DeviceLossDrill(value) : DeviceLossDrill();
+}
+
+void DeviceLossDrill::NextFrame() {
+  status_ = DeviceStatus::Usable;
+  if (!active()) return;
+  ++frame_;
+  if (frame_ % interval_ == 0) {
+    status_ = DeviceStatus::Lost;
+  } else if (frame_ > interval_ && frame_ % interval_ == 1) {
+    status_ = DeviceStatus::NotReset;
+  }
+}
+
+DeviceStatus DeviceLossDrill::Status(DeviceStatus real) const {
+  return real == DeviceStatus::Usable ? status_ : real;
+}
+
 }  // namespace host

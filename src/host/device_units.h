@@ -6,6 +6,7 @@
 // error mode. The Win32 shell performs each step through UnitSteps.
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/errors.h"
 
@@ -58,5 +59,32 @@ FrameOutcome RunUnitsFrame(bool windowed, UnitSteps& steps);
 
 // Walks every unit back to nothing: volatile resources, resources, device.
 void StopUnits(UnitSteps& steps);
+
+// A drill for tests: every `interval` frames each device that is usable
+// reports itself lost for one frame and asks for a reset the next, so that
+// the host walks the same path a real loss takes (a lock screen, a mode
+// change): the frame skipped, the volatile resources released, the device
+// reset, the volatile resources made again. Interval 0 never drills; an
+// interval of 1 counts as 2 (a lost frame and a reset frame need two).
+class DeviceLossDrill {
+ public:
+  DeviceLossDrill() = default;
+  explicit DeviceLossDrill(unsigned long interval) : interval_(interval == 1 ? 2 : interval) {}
+  // The interval a test wrote in decimal digits; anything else (empty,
+  // signs, other characters, more than fits) turns the drill off.
+  static DeviceLossDrill FromText(std::string_view text);
+
+  bool active() const { return interval_ != 0; }
+  // Moves to the next frame; call once at the start of each frame.
+  void NextFrame();
+  // What a device whose own answer is `real` reports in the current frame:
+  // a device that is lost or waits for a reset says so itself.
+  DeviceStatus Status(DeviceStatus real) const;
+
+ private:
+  unsigned long interval_ = 0;
+  unsigned long frame_ = 0;
+  DeviceStatus status_ = DeviceStatus::Usable;
+};
 
 }  // namespace host

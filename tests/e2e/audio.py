@@ -97,10 +97,62 @@ class AudioCapture:
         loudest = max((sum(v * v for v in s) / len(s) for s in stretches if s), default=0.0)
         return 20 * math.log10(math.sqrt(loudest)) if loudest > 0 else float("-inf")
 
+    def recent_level_db(self, seconds=2.0):
+        """RMS level of the sounding part of the last `seconds` of the
+        capture (-inf for silence), read from the end of the file only, so a
+        capture of a long run can be checked as it grows."""
+        try:
+            with open(self.path, "rb") as f:
+                head = f.read(64)
+                end = f.seek(0, os.SEEK_END)
+                if len(head) < 44 or head[:4] != b"RIFF" or head[12:16] != b"fmt ":
+                    return float("-inf")
+                fmt = struct.unpack_from("<HHIIHH", head, 20)
+                start = max(44, end - int(seconds * fmt[2]) * fmt[4])
+                start -= (start - 44) % fmt[4]  # on a frame's first byte
+                f.seek(start)
+                body = f.read()
+        except FileNotFoundError:
+            return float("-inf")
+        values = [v for v in _decode(fmt, body) if v != 0.0]
+        if not values:
+            return float("-inf")
+        return 20 * math.log10(math.sqrt(sum(v * v for v in values) / len(values)))
+
+    def stretches(self, tones, seconds=0.25):
+        """The sounding part of the capture cut into stretches of `seconds`:
+        for each, (RMS level in dB of full scale, the one of `tones` (Hz)
+        that carries most of the first channel's power, or None when no one
+        tone carries most of it, as across a change of file), so that the
+        files of a play list, tones of different pitch, can be told apart."""
+        values, rate, channels = self.samples()
+        frames = [values[i:i + channels] for i in range(0, len(values) - channels + 1, channels)]
+        frames = [f for f in frames if any(v != 0.0 for v in f)]
+        size = max(2, int(seconds * rate))
+        out = []
+        for i in range(0, len(frames) - size + 1, size):
+            stretch = frames[i:i + size]
+            power = sum(v * v for f in stretch for v in f) / (size * channels)
+            powers = {tone: _tone_power([f[0] for f in stretch], tone, rate) for tone in tones}
+            best = max(powers, key=powers.get)
+            rest = sum(p for t, p in powers.items() if t != best)
+            out.append((10 * math.log10(power) if power > 0 else float("-inf"),
+                        best if powers[best] > 4 * rest else None))
+        return out
+
     def sounding_seconds(self, threshold=1e-4):
         """How long the capture holds sound above threshold, in seconds."""
         values, rate, channels = self.samples()
         return sum(1 for v in values if abs(v) > threshold) / (rate * channels)
+
+
+def _tone_power(samples, frequency, rate):
+    """Power of one frequency in the samples (Goertzel)."""
+    coefficient = 2 * math.cos(2 * math.pi * frequency / rate)
+    previous = before = 0.0
+    for v in samples:
+        previous, before = v + coefficient * previous - before, previous
+    return previous * previous + before * before - coefficient * previous * before
 
 
 def _decode(fmt, body):

@@ -26,8 +26,11 @@ def _env(dll_overrides=None):
 class Saver:
     """One run of glimmersaver.scr with the given switches."""
 
-    def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR, env=None):
+    def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR, env=None, reset_every=None):
         env = dict(env) if env else _env(dll_overrides)
+        if reset_every:
+            # The host's drill: every device is lost and reset every so many frames.
+            env["GLIMMER_RESET_EVERY"] = str(reset_every)
         self._folder = None
         if not frame_log:
             self._folder = tempfile.mkdtemp(prefix="saver-")
@@ -54,6 +57,17 @@ class Saver:
                 return [float(line.split()[0]) for line in f if line.strip()]
         except FileNotFoundError:
             return []
+
+    def resets(self, path=None):
+        """How many device resets the saver had done at its last frame-log
+        line (the line's third number); 0 before the first line."""
+        path = path or self.frame_log
+        try:
+            with open(path) as f:
+                lines = [line.split() for line in f if line.strip()]
+        except FileNotFoundError:
+            return 0
+        return int(lines[-1][2]) if lines and len(lines[-1]) > 2 else 0
 
     def close(self):
         """Asks the saver to close its windows, then makes sure it is gone."""
@@ -171,6 +185,14 @@ def win32_windows(title=TITLE):
 
 def post_message(message, wparam, lparam, title=TITLE):
     helper("post", title, message, wparam, lparam)
+
+
+def win32_counts(title=TITLE):
+    """{'handles', 'gdi', 'user'}: the object counts Win32 reports for the
+    process of the window titled title (-1: not reported; Wine 8 answers 0
+    for all three); None when there is no such window."""
+    out = helper("counts", title).split()
+    return {k: int(v) for k, v in (item.split("=", 1) for item in out)} or None
 
 
 def close_window(title=TITLE):

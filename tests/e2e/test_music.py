@@ -104,18 +104,39 @@ class SaverMusic(unittest.TestCase):
     def tearDownClass(cls):
         set_sound_settings()
 
-    def run_saver(self, sounding=4.0, frames=30):
+    def run_saver(self, sounding=4.0, frames=30, reset_every=None, resets=0):
         """Runs the saver until the capture holds `sounding` seconds of sound
-        (or, silent, for `frames` seconds of drawing); the capture."""
+        (or, silent, for `frames` seconds of drawing) and its device has been
+        reset `resets` times by the host's drill (one every `reset_every`
+        frames); the capture."""
         capture = AudioCapture()
-        with Saver("/t", scr=self.scr, env=capture.env()) as saver:
+        with Saver("/t", scr=self.scr, env=capture.env(), reset_every=reset_every) as saver:
             self.assertTrue(find_windows())
+            self.assertTrue(wait_until(lambda: saver.resets() >= resets or saver.wait(0) is not None, 180, step=0.5),
+                            "%d resets" % saver.resets())
             wait_until(lambda: capture.sounding_seconds() >= sounding or len(saver.frame_rates()) >= frames
-                       or saver.wait(0) is not None, 90, step=0.5)
+                       or saver.wait(0) is not None, 120, step=0.5)
             self.assertIsNone(saver.wait(0), "the saver ended by itself")
             close_window()
             self.assertEqual(saver.wait(10), 0)
         return capture
+
+    def assert_every_step_at_half_level(self, full, half, both_tones=True):
+        """Every quarter second of `half` that holds one tone (one entry of
+        the play list) 20 dB below the tones of `full` (both tones are
+        written at one amplitude); with both_tones, each tone heard in
+        `half`, so that a step after the first one was heard too."""
+        tones = (440, 660)
+        full_levels = [level for level, tone in full.stretches(tones) if tone]
+        half_stretches = [(level, tone) for level, tone in half.stretches(tones) if tone]
+        self.assertTrue(full_levels and half_stretches, "no tone heard")
+        heard = {tone for _, tone in half_stretches}
+        if both_tones:
+            self.assertEqual(heard, set(tones), "a tone not heard at half volume")
+        reference = max(full_levels)
+        for level, tone in half_stretches:
+            self.assertAlmostEqual(level - reference, -20.0, delta=2.0,
+                                   msg="tone %d: %r at half, %r at full" % (tone, half_stretches, full_levels))
 
     def test_the_stored_volume_is_heard_at_every_step_and_mute_is_silent(self):
         set_sound_settings(volume=100)
@@ -127,10 +148,25 @@ class SaverMusic(unittest.TestCase):
             self.assertGreaterEqual(capture.sounding_seconds(), 3.0)
         self.assertAlmostEqual(half.level_db() - full.level_db(), -20.0, delta=2.0)
         self.assertLess(half.loudest_db(), full.level_db() - 17.0, "a step played louder than the setting")
+        self.assert_every_step_at_half_level(full, half)
 
         set_sound_settings(mute=1)
         muted = self.run_saver(sounding=0.1, frames=8)
         self.assertEqual(muted.level_db(), SILENT)
+
+    def test_the_stored_volume_is_kept_through_device_resets(self):
+        # A reset releases the music graph and builds it again; the new
+        # graph must play at the stored level too. (Each new graph opens the
+        # sound device again, which starts the capture file afresh: what is
+        # captured after the second reset was all played by a rebuilt graph.)
+        set_sound_settings(volume=100)
+        full = self.run_saver(sounding=2.0, frames=120, reset_every=40, resets=2)
+        set_sound_settings(volume=50)
+        half = self.run_saver(sounding=2.0, frames=120, reset_every=40, resets=2)
+        set_sound_settings()
+        self.assertAlmostEqual(half.level_db() - full.level_db(), -20.0, delta=2.0)
+        self.assertLess(half.loudest_db(), full.level_db() - 17.0, "played louder than the setting after a reset")
+        self.assert_every_step_at_half_level(full, half, both_tones=False)
 
 
 if __name__ == "__main__":

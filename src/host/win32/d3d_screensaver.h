@@ -233,6 +233,7 @@ class CD3DScreensaver {
   void StoreModeInUse(Adapter& adapter, const ModeEntry& mode);
   double ClockSeconds();
   void OpenFrameLog();
+  void ReadLossDrill();
   // Every unit's frame-rate label, and the frame log, after a measurement.
   void ShowFrameRate();
 
@@ -253,6 +254,8 @@ class CD3DScreensaver {
   bool have_counter_ = false;
   FrameClock frame_clock_;
   FILE* frame_log_ = nullptr;  // GLIMMER_FRAME_LOG: one frame rate per line
+  DeviceLossDrill loss_drill_;  // GLIMMER_RESET_EVERY: off unless a test sets it
+  unsigned long resets_done_ = 0;  // device resets that succeeded
 };
 
 }  // namespace host

@@ -37,9 +37,10 @@ class CD3DScreensaver::Steps : public UnitSteps {
   void SelectUnit(std::size_t i) override { host_.SelectUnit(i); }
   DeviceStatus TestDevice(std::size_t i) override {
     const HRESULT hr = host_.units_[i].device->TestCooperativeLevel();
-    if (hr == D3DERR_DEVICELOST) return DeviceStatus::Lost;
-    if (hr == D3DERR_DEVICENOTRESET) return DeviceStatus::NotReset;
-    return DeviceStatus::Usable;
+    DeviceStatus status = DeviceStatus::Usable;
+    if (hr == D3DERR_DEVICELOST) status = DeviceStatus::Lost;
+    if (hr == D3DERR_DEVICENOTRESET) status = DeviceStatus::NotReset;
+    return host_.loss_drill_.Status(status);
   }
   void RefreshDesktopMode(std::size_t i) override {
     DeviceUnit& unit = host_.units_[i];
@@ -51,7 +52,9 @@ class CD3DScreensaver::Steps : public UnitSteps {
   core::HResult ResetDevice(std::size_t i) override {
     DeviceUnit& unit = host_.units_[i];
     D3DPRESENT_PARAMETERS pp = unit.present;
-    return static_cast<core::HResult>(unit.device->Reset(&pp));
+    const HRESULT hr = unit.device->Reset(&pp);
+    if (SUCCEEDED(hr)) ++host_.resets_done_;
+    return static_cast<core::HResult>(hr);
   }
   void Present(std::size_t i) override {
     host_.units_[i].device->Present(nullptr, nullptr, nullptr, nullptr);
@@ -86,10 +89,19 @@ double CD3DScreensaver::ClockSeconds() {
 
 void CD3DScreensaver::OpenFrameLog() {
   // A developer's switch: GLIMMER_FRAME_LOG names a file that receives, once
-  // a second, the measured frame rate and the number of device units.
+  // a second, the measured frame rate, the number of device units and the
+  // number of device resets so far.
   wchar_t path[MAX_PATH];
   const DWORD n = GetEnvironmentVariableW(L"GLIMMER_FRAME_LOG", path, MAX_PATH);
   if (n > 0 && n < MAX_PATH) frame_log_ = _wfopen(path, L"w");
+}
+
+void CD3DScreensaver::ReadLossDrill() {
+  // A test's switch: GLIMMER_RESET_EVERY=N makes every device go through a
+  // loss and a reset every N frames (see DeviceLossDrill).
+  char text[16];
+  const DWORD n = GetEnvironmentVariableA("GLIMMER_RESET_EVERY", text, sizeof(text));
+  loss_drill_ = n > 0 && n < sizeof(text) ? DeviceLossDrill::FromText(std::string_view(text, n)) : DeviceLossDrill();
 }
 
 HRESULT CD3DScreensaver::RunLoop() {
@@ -97,6 +109,7 @@ HRESULT CD3DScreensaver::RunLoop() {
     have_counter_ = QueryPerformanceFrequency(&counter_frequency_) && counter_frequency_.QuadPart > 0;
   frame_clock_.Start(ClockSeconds());
   OpenFrameLog();
+  ReadLossDrill();
 
   if (!error_mode_) {
     const HRESULT hr = PrepareScene();
@@ -238,6 +251,7 @@ void CD3DScreensaver::RunFrame() {
   elapsed_time_ = tick.elapsed;
   AdvanceFrame();
   MeasureFrameRate();
+  loss_drill_.NextFrame();
   Steps steps(*this);
   if (RunUnitsFrame(windowed_, steps) == FrameOutcome::Presented && !units_.empty()) EndSplash();
 }
@@ -253,7 +267,7 @@ void CD3DScreensaver::ShowFrameRate() {
   const std::wstring label = std::to_wstring(static_cast<int>(frame_rate_ + 0.5f)) + L" fps";
   for (DeviceUnit& unit : units_) unit.frame_rate_label = label;
   if (frame_log_) {
-    std::fprintf(frame_log_, "%.2f %zu\n", frame_rate_, units_.size());
+    std::fprintf(frame_log_, "%.2f %zu %lu\n", frame_rate_, units_.size(), resets_done_);
     std::fflush(frame_log_);
   }
 }

@@ -8,6 +8,10 @@
 //   e2e_helper close TITLE    sends WM_CLOSE to the windows titled TITLE
 //   e2e_helper post TITLE MESSAGE WPARAM LPARAM
 //                             posts a message to the windows titled TITLE
+//   e2e_helper counts TITLE   prints "handles=<n> gdi=<n> user=<n>" for the
+//                             process of the first window titled TITLE: its
+//                             kernel handles, GDI and USER objects as Win32
+//                             reports them (-1 when it cannot say)
 //
 // A window is listed as one line:
 //   hwnd=<n> topmost=<0|1> caption=<0|1> child=<0|1> x=<n> y=<n> cx=<n> cy=<n>
@@ -148,6 +152,20 @@ int main(int argc, char** argv) {
                    std::strtoull(argv[4], nullptr, 0), std::strtoll(argv[5], nullptr, 0));
     return windows.empty() ? 1 : 0;
   }
-  std::fprintf(stderr, "usage: e2e_helper parent W H | windows TITLE | close TITLE | post ...\n");
+  if (argc == 3 && std::strcmp(argv[1], "counts") == 0) {
+    const auto windows = TopLevelWindows(argv[2]);
+    if (windows.empty()) return 1;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(windows[0], &pid);
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    if (!process) return 1;
+    DWORD handles = 0;
+    const long long handle_count = GetProcessHandleCount(process, &handles) ? static_cast<long long>(handles) : -1;
+    std::printf("handles=%lld gdi=%lu user=%lu\n", handle_count, GetGuiResources(process, GR_GDIOBJECTS),
+                GetGuiResources(process, GR_USEROBJECTS));
+    CloseHandle(process);
+    return 0;
+  }
+  std::fprintf(stderr, "usage: e2e_helper parent W H | windows TITLE | close TITLE | post ... | counts TITLE\n");
   return 2;
 }

@@ -152,5 +152,72 @@ TEST(DeviceUnits, StopWalksBackEveryUnit) {
   for (const UnitState& u : steps.units) EXPECT_EQ(u, (UnitState{}));
 }
 
+// One letter per frame: U usable, L lost, R waiting for a reset.
+std::string DrillFrames(DeviceLossDrill drill, std::size_t frames, DeviceStatus real = DeviceStatus::Usable) {
+  std::string out;
+  for (std::size_t f = 0; f < frames; ++f) {
+    drill.NextFrame();
+    const DeviceStatus s = drill.Status(real);
+    out += s == DeviceStatus::Usable ? 'U' : s == DeviceStatus::Lost ? 'L' : 'R';
+  }
+  return out;
+}
+
+TEST(DeviceLossDrill, LosesTheDeviceEveryIntervalAndAsksForAResetTheFrameAfter) {
+  const struct {
+    const char* text;
+    std::string frames;
+  } cases[] = {
+      {"4", "UUULRUULRUULR"},
+      {"3", "UULRULRULRULR"},
+      {"2", "ULRLRLRLRLRLR"},
+      {"1", "ULRLRLRLRLRLR"},  // as 2: a lost frame and a reset frame
+      {"0", "UUUUUUUUUUUUU"},
+      {"", "UUUUUUUUUUUUU"},
+      {"-3", "UUUUUUUUUUUUU"},
+      {"3x", "UUUUUUUUUUUUU"},
+      {" 3", "UUUUUUUUUUUUU"},
+      {"99999999999", "UUUUUUUUUUUUU"},  // more than fits: off, not wrapped round
+      {"0000000003", "UULRULRULRULR"},
+  };
+  for (const auto& c : cases) {
+    const DeviceLossDrill drill = DeviceLossDrill::FromText(c.text);
+    EXPECT_EQ(drill.active(), c.frames.find('L') != std::string::npos) << c.text;
+    EXPECT_EQ(DrillFrames(drill, c.frames.size()), c.frames) << c.text;
+  }
+  EXPECT_FALSE(DeviceLossDrill().active());
+}
+
+TEST(DeviceLossDrill, ADeviceLostOrWaitingForAResetSaysSoItself) {
+  EXPECT_EQ(DrillFrames(DeviceLossDrill(3), 6, DeviceStatus::Lost), "LLLLLL");
+  EXPECT_EQ(DrillFrames(DeviceLossDrill(3), 6, DeviceStatus::NotReset), "RRRRRR");
+  EXPECT_EQ(DrillFrames(DeviceLossDrill(), 3, DeviceStatus::Lost), "LLL");
+}
+
+// The drill's answers go through the frame as a real device's would: the
+// lost frame presents nothing, the next one releases, resets, recreates and
+// draws every unit.
+TEST(DeviceLossDrill, DrivesTheResetPathOfEveryUnit) {
+  class DrilledSteps : public FakeSteps {
+   public:
+    DeviceLossDrill drill{2};
+    DeviceStatus TestDevice(std::size_t i) override { return drill.Status(FakeSteps::TestDevice(i)); }
+  } steps;
+  steps.units.assign(2, UnitState{true, true, true});
+  std::vector<std::string> frames;
+  for (int f = 0; f < 3; ++f) {
+    steps.log.clear();
+    steps.drill.NextFrame();
+    RunUnitsFrame(false, steps);
+    frames.push_back(steps.Steps());
+  }
+  EXPECT_EQ(frames, (std::vector<std::string>{
+                        "draw0 draw1 present0 present1",
+                        "",
+                        "releasevol0 reset0 recreate0 draw0 releasevol1 reset1 recreate1 draw1 present0 present1",
+                    }));
+  EXPECT_FALSE(steps.error_mode);
+}
+
 }  // namespace
 }  // namespace host
