@@ -1,5 +1,7 @@
 #include "host/device_units.h"
 
+#include <optional>
+
 namespace host {
 
 void StartUnitResources(UnitSteps& steps) {
@@ -70,25 +72,43 @@ void StopUnits(UnitSteps& steps) {
   }
 }
 
-DeviceLossDrill DeviceLossDrill::FromText(std::string_view text) {
+namespace {
+
+// A count in decimal digits up to a billion; nullopt for anything else.
+std::optional<unsigned long> DrillCount(std::string_view text) {
   constexpr unsigned long kLargest = 1000000000ul;
-  if (text.empty() || text.size() > 10) return {};
+  if (text.empty() || text.size() > 10) return std::nullopt;
   unsigned long value = 0;
   for (char c : text) {
-    if (c < '0' || c > '9') return {};
+    if (c < '0' || c > '9') return std::nullopt;
     value = value * 10 + static_cast<unsigned long>(c - '0');
   }
-  return value <= kLargest ? DeviceLossDrill(value) : DeviceLossDrill();
+  if (value > kLargest) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+DeviceLossDrill DeviceLossDrill::FromText(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  const auto interval = DrillCount(text.substr(0, colon));
+  if (!interval) return {};
+  if (colon == std::string_view::npos) return DeviceLossDrill(*interval);
+  const auto limit = DrillCount(text.substr(colon + 1));
+  if (!limit || *limit == 0) return {};
+  return DeviceLossDrill(*interval, *limit);
 }
 
 void DeviceLossDrill::NextFrame() {
+  const bool lost_last_frame = status_ == DeviceStatus::Lost;
   status_ = DeviceStatus::Usable;
   if (!active()) return;
   ++frame_;
-  if (frame_ % interval_ == 0) {
-    status_ = DeviceStatus::Lost;
-  } else if (frame_ > interval_ && frame_ % interval_ == 1) {
+  if (lost_last_frame) {
     status_ = DeviceStatus::NotReset;
+  } else if (frame_ % interval_ == 0 && (limit_ == 0 || losses_ < limit_)) {
+    status_ = DeviceStatus::Lost;
+    ++losses_;
   }
 }
 

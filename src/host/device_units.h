@@ -65,13 +65,17 @@ void StopUnits(UnitSteps& steps);
 // the host walks the same path a real loss takes (a lock screen, a mode
 // change): the frame skipped, the volatile resources released, the device
 // reset, the volatile resources made again. Interval 0 never drills; an
-// interval of 1 counts as 2 (a lost frame and a reset frame need two).
+// interval of 1 counts as 2 (a lost frame and a reset frame need two). A
+// limit other than 0 stops the drill after that many losses, so that a test
+// can watch the saver go on after its resets.
 class DeviceLossDrill {
  public:
   DeviceLossDrill() = default;
-  explicit DeviceLossDrill(unsigned long interval) : interval_(interval == 1 ? 2 : interval) {}
-  // The interval a test wrote in decimal digits; anything else (empty,
-  // signs, other characters, more than fits) turns the drill off.
+  explicit DeviceLossDrill(unsigned long interval, unsigned long limit = 0)
+      : interval_(interval == 1 ? 2 : interval), limit_(limit) {}
+  // "N" (every N frames) or "N:M" (every N frames, M times) in decimal
+  // digits; anything else (empty, signs, other characters, more than fits)
+  // turns the drill off.
   static DeviceLossDrill FromText(std::string_view text);
 
   bool active() const { return interval_ != 0; }
@@ -83,7 +87,9 @@ class DeviceLossDrill {
 
  private:
   unsigned long interval_ = 0;
+  unsigned long limit_ = 0;
   unsigned long frame_ = 0;
+  unsigned long losses_ = 0;
   DeviceStatus status_ = DeviceStatus::Usable;
 };
 

@@ -29,7 +29,8 @@ class Saver:
     def __init__(self, *args, dll_overrides=None, frame_log=None, scr=SCR, env=None, reset_every=None):
         env = dict(env) if env else _env(dll_overrides)
         if reset_every:
-            # The host's drill: every device is lost and reset every so many frames.
+            # The host's drill: every device is lost and reset every so many
+            # frames ("N"), or so many times ("N:M").
             env["GLIMMER_RESET_EVERY"] = str(reset_every)
         self._folder = None
         if not frame_log:

@@ -14,12 +14,16 @@ from measure_resources import sample, saver_pid
 WHITE = (255, 255, 255)
 EVERY = 2  # frames between resets: every other frame is drawn after a reset
 WARM_UP, RESETS = 5, 50
+# The drill stops after its resets, so that the saver is then watched going
+# on: a reset rebuilds the music's graph, and one every other frame leaves
+# it no time to sound.
+DRILL = "%d:%d" % (EVERY, WARM_UP + RESETS)
 
 
 class Resets(unittest.TestCase):
     def test_fifty_resets_leave_nothing_behind_and_the_scene_and_music_go_on(self):
         capture = AudioCapture()
-        with Saver("/s", env=capture.env(), reset_every=EVERY) as saver:
+        with Saver("/s", env=capture.env(), reset_every=DRILL) as saver:
             self.assertTrue(find_windows(timeout=60))
             pid = saver_pid(saver)
 

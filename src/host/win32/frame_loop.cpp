@@ -98,8 +98,9 @@ void CD3DScreensaver::OpenFrameLog() {
 
 void CD3DScreensaver::ReadLossDrill() {
   // A test's switch: GLIMMER_RESET_EVERY=N makes every device go through a
-  // loss and a reset every N frames (see DeviceLossDrill).
-  char text[16];
+  // loss and a reset every N frames, and N:M does so M times (see
+  // DeviceLossDrill).
+  char text[24];
   const DWORD n = GetEnvironmentVariableA("GLIMMER_RESET_EVERY", text, sizeof(text));
   loss_drill_ = n > 0 && n < sizeof(text) ? DeviceLossDrill::FromText(std::string_view(text, n)) : DeviceLossDrill();
 }

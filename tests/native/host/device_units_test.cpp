@@ -179,6 +179,12 @@ TEST(DeviceLossDrill, LosesTheDeviceEveryIntervalAndAsksForAResetTheFrameAfter) 
       {" 3", "UUUUUUUUUUUUU"},
       {"99999999999", "UUUUUUUUUUUUU"},  // more than fits: off, not wrapped round
       {"0000000003", "UULRULRULRULR"},
+      {"2:3", "ULRLRLRUUUUUU"},  // three losses, then the saver goes on
+      {"4:1", "UUULRUUUUUUUU"},
+      {"3:0", "UUUUUUUUUUUUU"},
+      {"3:", "UUUUUUUUUUUUU"},
+      {":3", "UUUUUUUUUUUUU"},
+      {"3:2:1", "UUUUUUUUUUUUU"},
   };
   for (const auto& c : cases) {
     const DeviceLossDrill drill = DeviceLossDrill::FromText(c.text);
