@@ -4,6 +4,7 @@ saver must come back every time with everything it had, holding nothing
 more than before: no growth in open files, threads, handles or memory, the
 scene drawn and moving, the music playing on."""
 
+import time
 import unittest
 
 from audio import AudioCapture
@@ -14,10 +15,12 @@ from measure_resources import sample, saver_pid
 WHITE = (255, 255, 255)
 EVERY = 2  # frames between resets: every other frame is drawn after a reset
 WARM_UP, RESETS = 5, 50
-# The drill stops after its resets, so that the saver is then watched going
-# on: a reset rebuilds the music's graph, and one every other frame leaves
-# it no time to sound.
-DRILL = "%d:%d" % (EVERY, WARM_UP + RESETS)
+# Both samples are taken while the drill runs (the frame log that counts the
+# resets is written once a second, so a sample comes some resets late); then
+# the drill stops and the saver is watched going on: a reset rebuilds the
+# music's graph, and one every other frame leaves it no time to sound.
+LAST = WARM_UP + RESETS + 30
+DRILL = "%d:%d" % (EVERY, LAST)
 
 
 class Resets(unittest.TestCase):
@@ -31,7 +34,15 @@ class Resets(unittest.TestCase):
                 self.assertTrue(wait_until(lambda: saver.resets() >= resets or saver.wait(0) is not None,
                                            600, step=0.5), "%d resets done" % saver.resets())
                 self.assertIsNone(saver.wait(0), "the saver ended")
-                return sample(pid)
+                # The least of a few samples: the music's graph, rebuilt by
+                # each reset, holds some files and threads for a moment; a
+                # leak holds them for good.
+                samples = []
+                for _ in range(8):
+                    samples.append(sample(pid))
+                    time.sleep(0.25)
+                self.assertNotIn(None, samples, "the saver ended")
+                return tuple(min(column) for column in zip(*samples))
 
             files0, threads0, resident0 = measured(WARM_UP)
             files1, threads1, resident1 = measured(WARM_UP + RESETS)
@@ -54,7 +65,8 @@ class Resets(unittest.TestCase):
             first = screen_state(None)[0]
             self.assertTrue(wait_until(lambda: screen_state(first)[2], 15), "the scene stands still")
             self.assertIsNone(find_box(Screenshot(), WHITE), "the error box shows")
-            # The music sounds after the resets.
+            # The music sounds once the drill is over.
+            measured(LAST)
             self.assertTrue(wait_until(lambda: capture.recent_level_db() > -60, 20), "the music stopped")
             press_key("a")
             self.assertEqual(saver.wait(10), 0)
