@@ -13,6 +13,7 @@
 
 #include "core/text.h"
 #include "document/resource_manager.h"
+#include "platform/pe_resources.h"
 
 namespace scenetool {
 namespace {
@@ -45,25 +46,23 @@ void Resample(const float* src, std::size_t n_src, std::size_t src_stride, float
   }
 }
 
-void Put32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
+using platform::PutLe32;
 
 // The 128-byte header of an A8 texture with `levels` mip levels.
 std::vector<std::uint8_t> A8Header(std::uint32_t side, std::uint32_t levels) {
   std::vector<std::uint8_t> h(128, 0);
   h[0] = 'D', h[1] = 'D', h[2] = 'S', h[3] = ' ';
-  Put32(h, 4, 124);                                   // header size
-  Put32(h, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | 0x20000);  // caps, height, width, pitch, pixel format, mip count
-  Put32(h, 12, side);                                 // height
-  Put32(h, 16, side);                                 // width
-  Put32(h, 20, side);                                 // pitch of the top level
-  Put32(h, 28, levels);                               // mip levels
-  Put32(h, 76, 32);                                   // pixel format size
-  Put32(h, 80, 0x2);                                  // alpha only
-  Put32(h, 88, 8);                                    // bits per texel
-  Put32(h, 104, 0xFF);                                // alpha mask
-  Put32(h, 108, 0x1000 | 0x8 | 0x400000);             // texture, complex, mip map
+  PutLe32(h, 4, 124);                                   // header size
+  PutLe32(h, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | 0x20000);  // caps, height, width, pitch, pixel format, mip count
+  PutLe32(h, 12, side);                                 // height
+  PutLe32(h, 16, side);                                 // width
+  PutLe32(h, 20, side);                                 // pitch of the top level
+  PutLe32(h, 28, levels);                               // mip levels
+  PutLe32(h, 76, 32);                                   // pixel format size
+  PutLe32(h, 80, 0x2);                                  // alpha only
+  PutLe32(h, 88, 8);                                    // bits per texel
+  PutLe32(h, 104, 0xFF);                                // alpha mask
+  PutLe32(h, 108, 0x1000 | 0x8 | 0x400000);             // texture, complex, mip map
   return h;
 }
 
