@@ -20,6 +20,21 @@ SCENETOOL = os.path.join(BUILD, "native", "tools", "scenetool", "scenetool")
 MEDIA = os.path.join(BUILD, "native", "content", "scenes", "media")
 OUT = os.path.join(BUILD, "test-output", "player-compare")
 WIDE, SQUARISH = (640, 360), (480, 360)
+DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes", "demo.json")
+
+
+def demo_hold(name, seconds=4.0):
+    """The demo's time a number of seconds into the hold of the slide with
+    this name: the slides play one after another, each fading in, holding
+    and fading out."""
+    with open(DEMO, encoding="utf-8") as f:
+        slides = json.load(f)["root"]["slides"]
+    start = 0.0
+    for slide in slides:
+        if slide["name"] == name:
+            return start + slide["fadeIn"] + seconds
+        start += slide["fadeIn"] + slide["hold"] + slide["fadeOut"]
+    raise KeyError(f"the demo has no slide named {name!r}")
 
 
 def picture_document(path):
@@ -99,9 +114,9 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("water-rings", SCR, 3.0, "stretch", WIDE, 4.0),
             ("water-rings-fitted", SCR, 6.0, "fit", SQUARISH, 4.0),
             ("forest-rays-and-dust", SCR, 20.0, "stretch", WIDE, 4.0),
-            ("pond-and-sun-brushes", SCR, 72.0, "stretch", WIDE, 4.0),
-            ("meadow-watermark-flowers-grass-fish-birds", SCR, 88.0, "stretch", WIDE, 4.0),
-            ("storm-lightning-discharge-sparkles", SCR, 104.0, "fit", WIDE, 4.0),
+            ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
+            ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
+            ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
