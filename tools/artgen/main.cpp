@@ -3,6 +3,8 @@
 //   artgen NAME [--seed N] [--size WxH] -o FILE
 //                                        paints NAME (at its own size, or
 //                                        W x H); FILE ends in .png or .jpg
+//   artgen MESH -o FILE.x                writes the mesh MESH as a text .x
+//                                        file (see artgen list)
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "meshes.h"
 #include "picture.h"
 
 namespace {
 
 int Usage() {
   std::cerr << "usage: artgen list\n"
-               "       artgen NAME [--seed N] [--size WxH] -o FILE.png|FILE.jpg\n";
+               "       artgen NAME [--seed N] [--size WxH] -o FILE.png|FILE.jpg\n"
+               "       artgen MESH -o FILE.x\n";
   return 2;
 }
 
@@ -33,6 +37,7 @@ int main(int argc, char** argv) {
     for (const artgen::PictureKind& kind : artgen::PictureKinds()) {
       std::cout << kind.name << "  " << kind.width << "x" << kind.height << "  " << kind.description << "\n";
     }
+    for (const artgen::MeshKind& kind : artgen::MeshKinds()) std::cout << kind.name << "  mesh  " << kind.description << "\n";
     return 0;
   }
   if (args.empty()) return Usage();
@@ -58,6 +63,17 @@ int main(int argc, char** argv) {
     } else {
       return Usage();
     }
+  }
+  if (const artgen::MeshKind* mesh = artgen::FindMesh(args[0])) {
+    if (!EndsWith(out_path, ".x")) return Usage();
+    const std::string text = artgen::XFileText(mesh->make());
+    std::ofstream out(out_path, std::ios::binary);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!out) {
+      std::cerr << "artgen: cannot write " << out_path << "\n";
+      return 1;
+    }
+    return 0;
   }
   const artgen::PictureKind* kind = artgen::FindPicture(args[0]);
   if (!kind) {

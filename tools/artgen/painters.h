@@ -29,5 +29,9 @@ void PaintGrassBlade(Canvas& canvas, std::uint32_t seed);
 void PaintFish(Canvas& canvas, std::uint32_t seed);
 void PaintBird(Canvas& canvas, std::uint32_t seed);
 void PaintGhost(Canvas& canvas, std::uint32_t seed);
+void PaintButterflyBody(Canvas& canvas, std::uint32_t seed);
+void PaintButterflyWing(Canvas& canvas, std::uint32_t seed);
+void PaintClockFace(Canvas& canvas, std::uint32_t seed);
+void PaintClockHands(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

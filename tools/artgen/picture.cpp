@@ -39,6 +39,12 @@ const PictureKind kPictures[] = {
     {"fish", "a fish facing right with alpha, the fish's picture", 128, 64, true, PaintFish},
     {"bird", "a bird in flight facing right with alpha, the birds' picture", 128, 64, true, PaintBird},
     {"ghost", "a ghost with alpha, the ghosts' picture", 96, 128, true, PaintGhost},
+    {"butterfly_body", "a butterfly's ringed body, the butterflies' body picture", 64, 64, false, PaintButterflyBody},
+    {"butterfly_wing", "a butterfly's orange wing with alpha (u out from the body)", 128, 128, true,
+     PaintButterflyWing},
+    {"clock_face", "a clock's dial with hour marks and alpha, the clock's face picture", 256, 256, true,
+     PaintClockFace},
+    {"clock_hands", "the clock's hands: near black with a round alpha", 32, 32, true, PaintClockHands},
 };
 
 void Append(void* context, void* data, int size) {
