@@ -8,11 +8,13 @@ For every example NAME.json (all of them unless names are given) it
   1. paints the pictures the manifest names: a file "media/PICTURE.EXT" is
      artgen's picture PICTURE, painted small (no wider than the frame),
      also where a brush names it as its "mask"; a file "media/EFFECT.fxo"
-     is content/effects/EFFECT.fxd compiled by fxbuild;
+     is content/effects/EFFECT.fxd compiled by fxbuild; a file
+     "media/MESH.x" is artgen's mesh MESH;
   2. packs the manifest with scenetool into NAME.scene;
   3. renders the frame at the manifest's "gallery" time ("at", seconds)
      with glimmerplayer, given the player options it lists ("options",
-     for example ["--fit"]), into OUT/NAME.png;
+     for example ["--fit"]) and the environment it sets ("env", for
+     example {"GLIMMER_CLOCK_TIME": "10:10"}), into OUT/NAME.png;
 and then writes OUT/index.html, every picture under its name and title.
 The work files go to OUT/work/. The tools come from the native build tree
 (build/native; ./run --gallery builds it first).
@@ -75,6 +77,12 @@ def paint(tools, sizes, path, work, frame_width):
         subprocess.run([tools["fxbuild"], source, "-o", out], check=True)
         return
     artgen = tools["artgen"]
+    mesh = re.fullmatch(r"media/([a-z0-9_]+)\.x", path)
+    if mesh:
+        out = os.path.join(work, path)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        subprocess.run([artgen, mesh.group(1), "-o", out], check=True)
+        return
     m = re.fullmatch(r"media/([a-z0-9_]+)\.(png|jpg)", path)
     if not m or m.group(1) not in sizes:
         raise SystemExit(f"gallery: {path} names no artgen picture (media/NAME.png or .jpg, see artgen list)")
@@ -102,7 +110,7 @@ def render(name, tools, sizes, out, size):
     subprocess.run([tools["glimmerplayer"], "--mute", "--size", f"{size[0]}x{size[1]}",
                     "--at", str(gallery.get("at", 0)), *gallery.get("options", []), "--screenshot", picture,
                     document],
-                   check=True, stdout=subprocess.DEVNULL)
+                   check=True, stdout=subprocess.DEVNULL, env={**os.environ, **gallery.get("env", {})})
     return gallery.get("title", name)
 
 

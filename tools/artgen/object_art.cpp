@@ -89,3 +89,46 @@ void PaintClockHands(Canvas& canvas, std::uint32_t) {
 }
 
 }  // namespace artgen
+
+namespace artgen {
+
+// A summer meadow under a blue sky: soft clouds, a far line of hills, and
+// grass rising to the foreground, dotted with flowers that grow larger
+// towards the viewer. The butterflies' backdrop.
+void PaintSummerMeadow(Canvas& canvas, std::uint32_t seed) {
+  const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
+  const Noise noise(seed);
+  const Noise clouds(seed + 1);
+  const Color flowers[] = {{0.95f, 0.9f, 0.3f}, {0.95f, 0.95f, 0.95f}, {0.85f, 0.35f, 0.6f}, {0.6f, 0.5f, 0.95f}};
+  ForEachPixel(canvas, [&](float x, float y) {
+    const float u = x / w, v = y / h;
+    // Sky: deep blue overhead to pale at the horizon, with fair clouds.
+    Color c = Gradient({{0.0f, {0.25f, 0.5f, 0.9f}}, {0.5f, {0.7f, 0.85f, 0.97f}}}, v);
+    const float cloud = Smoothstep(0.15f, 0.55f, clouds.Fbm(u * 4.0f, v * 9.0f, 5)) * Smoothstep(0.55f, 0.1f, v);
+    c = Mix(c, Color{1.0f, 1.0f, 1.0f}, 0.85f * cloud);
+    // Far hills, blue-green in the haze.
+    const float hills = 0.5f + 0.05f * noise.Fbm(u * 3.0f, 4);
+    if (v > hills) c = Mix(Color{0.45f, 0.62f, 0.5f}, Color{0.35f, 0.55f, 0.3f}, Smoothstep(hills, hills + 0.06f, v));
+    // The meadow, a near swell of grass with light and shade.
+    const float meadow = 0.58f + 0.04f * noise.Fbm(u * 2.0f + 7.0f, 3);
+    if (v > meadow) {
+      const float depth = Clamp01((v - meadow) / (1.0f - meadow));
+      const float shade = 0.5f + 0.5f * noise.Fbm(u * 8.0f, v * 20.0f, 4);
+      c = Mix(Color{0.45f, 0.68f, 0.25f}, Color{0.2f, 0.42f, 0.12f}, 0.3f + 0.5f * shade * depth);
+      // Flowers: one per cell at most; cells grow towards the viewer.
+      const float cell = 14.0f + 40.0f * depth;  // in pixels of a 1920-wide picture
+      const float cx = x / w * 1920.0f / cell, cy = y / h * 1080.0f / cell;
+      const int ix = static_cast<int>(cx), iy = static_cast<int>(cy);
+      if (Random01(seed, ix, iy) < 0.35f) {
+        const float fx = 0.2f + 0.6f * Random01(seed, ix, iy, 1), fy = 0.2f + 0.6f * Random01(seed, ix, iy, 2);
+        const float d = std::hypot(cx - static_cast<float>(ix) - fx, cy - static_cast<float>(iy) - fy);
+        const Color petal = flowers[Hash(seed, ix, iy, 3) % 4];
+        c = Mix(c, petal, Smoothstep(0.16f, 0.1f, d));
+        c = Mix(c, Color{0.9f, 0.7f, 0.1f}, Smoothstep(0.05f, 0.03f, d));
+      }
+    }
+    return Vignette(c, x, y, w, h, 0.15f);
+  });
+}
+
+}  // namespace artgen

@@ -33,5 +33,6 @@ void PaintButterflyBody(Canvas& canvas, std::uint32_t seed);
 void PaintButterflyWing(Canvas& canvas, std::uint32_t seed);
 void PaintClockFace(Canvas& canvas, std::uint32_t seed);
 void PaintClockHands(Canvas& canvas, std::uint32_t seed);
+void PaintSummerMeadow(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

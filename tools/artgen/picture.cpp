@@ -45,6 +45,7 @@ const PictureKind kPictures[] = {
     {"clock_face", "a clock's dial with hour marks and alpha, the clock's face picture", 256, 256, true,
      PaintClockFace},
     {"clock_hands", "the clock's hands: near black with a round alpha", 32, 32, true, PaintClockHands},
+    {"summer_meadow", "a flowery summer meadow under a blue sky", 1920, 1080, false, PaintSummerMeadow},
 };
 
 void Append(void* context, void* data, int size) {
