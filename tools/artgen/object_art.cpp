@@ -18,12 +18,14 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // A velvety dark body with pale rings, as the body mesh wraps it (v from
 // head to tail).
 void PaintButterflyBody(Canvas& canvas, std::uint32_t seed) {
-  const float h = static_cast<float>(canvas.height);
-  const float rings = 6.0f + std::floor(Random01(seed, 0) * 3.0f);
-  ForEachPixel(canvas, [&](float, float y) {
-    const float v = y / h;
+  const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
+  const float rings = 6.0f + std::floor(Random01(seed, 0) * 3.0f) + 0.5f;
+  ForEachPixel(canvas, [&](float x, float y) {
+    const float u = x / w, v = y / h;
     const float ring = 0.5f + 0.5f * std::cos(v * rings * 2.0f * kPi);
     Color c = Mix(Color{0.12f, 0.08f, 0.05f}, Color{0.45f, 0.36f, 0.22f}, 0.4f * ring);
+    // Round: lit along one side of the wrap, shaded along the other.
+    c = c * (0.6f + 0.8f * std::sin(u * kPi) * std::sin(u * kPi));
     c.a = 1.0f;
     return c;
   });
@@ -82,7 +84,8 @@ void PaintClockHands(Canvas& canvas, std::uint32_t) {
   const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
   ForEachPixel(canvas, [&](float x, float y) {
     const float u = (x / w - 0.5f) * 2.0f, v = (y / h - 0.5f) * 2.0f;
-    Color c{0.08f, 0.07f, 0.07f};
+    // A polished ridge down the middle, dark at the sides.
+    Color c = Mix(Color{0.05f, 0.05f, 0.05f}, Color{0.45f, 0.42f, 0.38f}, Smoothstep(0.9f, 0.0f, std::fabs(u)));
     c.a = Smoothstep(1.0f, 0.96f, std::hypot(u, v));
     return c;
   });

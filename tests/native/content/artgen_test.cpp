@@ -3,10 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
 
 #include <stb/stb_image.h>
 
+#include "gfx/x_mesh.h"
+#include "meshes.h"
 #include "picture.h"
 
 namespace artgen {
@@ -70,3 +75,39 @@ INSTANTIATE_TEST_SUITE_P(Artgen, EveryPicture, ::testing::ValuesIn(artgen::Pictu
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// artgen's meshes read back through the portable .x reader the player uses,
+// with the shape their users count on.
+TEST(ArtgenMeshes, ReadBackWithTheirShape) {
+  struct Case {
+    const char* name;
+    std::uint32_t faces;
+    float minX, maxX, minZ, maxZ;
+  } cases[] = {
+      // The clock's disc: radius 50 in the x-z plane, so size = diameter.
+      {"clock_disc", 48, -50, 50, -50, 50},
+      // The wing reaches out along +x from its hinge on the z axis.
+      {"wing_mesh", 2, 0, 60, -40, 40},
+      // The body lies along z, its head at +z.
+      {"body_mesh", 192, -5, 5, -35, 35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const artgen::MeshKind* kind = artgen::FindMesh(c.name);
+    ASSERT_NE(kind, nullptr);
+    const std::string text = artgen::XFileText(kind->make());
+    gfx::MeshData mesh;
+    ASSERT_TRUE(gfx::ReadXMesh(text.data(), text.size(), &mesh));
+    EXPECT_EQ(mesh.face_count, c.faces);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    for (std::uint32_t i = 0; i < mesh.vertex_count; ++i) {
+      float p[3];
+      std::memcpy(p, mesh.vertices.data() + i * gfx::MeshData::kStride, sizeof p);
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], p[k]), hi[k] = std::max(hi[k], p[k]);
+    }
+    EXPECT_NEAR(lo[0], c.minX, 0.5f);
+    EXPECT_NEAR(hi[0], c.maxX, 0.5f);
+    EXPECT_NEAR(lo[2], c.minZ, 0.5f);
+    EXPECT_NEAR(hi[2], c.maxZ, 0.5f);
+  }
+}

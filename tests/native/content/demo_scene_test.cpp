@@ -34,9 +34,9 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
   EXPECT_NO_THROW(LoadSceneDocument(bytes_));
 }
 
-TEST_F(DemoDocument, ShowsEightSlidesEachWithAnEmbeddedPicture) {
+TEST_F(DemoDocument, ShowsNineSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 8u);
+  ASSERT_EQ(slides.size(), 9u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -66,7 +66,7 @@ TEST_F(DemoDocument, ShowsEightSlidesEachWithAnEmbeddedPicture) {
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
   // Wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 7);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 8);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
 }
 
@@ -139,3 +139,26 @@ TEST_F(DemoDocument, ShowsEverySpriteFamilyWithItsPicture) {
 }
 
 }  // namespace
+
+// The butterflies and the clock carry their meshes: every mesh link of a 3D
+// object has its .x file in the document.
+TEST_F(DemoDocument, ThreeDObjectsHaveTheirMeshesInTheDocument) {
+  const auto& models = dump_["resources"]["RawModels"];
+  std::set<std::string> shown;
+  for (const auto& slide : dump_["root"]["slides"]) {
+    for (const auto& item : slide["constructors"]) {
+      const std::string family = item["class"].get<std::string>();
+      if (family != "DS_ButterflyConstructor" && family != "DS_ClockConstructor") continue;
+      shown.insert(family);
+      std::vector<scenetool::Json> links = {item["base"]["mesh"]};
+      if (family == "DS_ButterflyConstructor") links.push_back(item["bodyMesh"]);
+      for (const auto& link : links) {
+        bool embedded = false;
+        for (const auto& model : models)
+          embedded |= model["name"] == link["name"] && model["stamp"] == link["stamp"] && !model["files"].empty();
+        EXPECT_TRUE(embedded) << family << " mesh " << link["stamp"] << " is not in the document";
+      }
+    }
+  }
+  EXPECT_EQ(shown.size(), 2u);
+}
