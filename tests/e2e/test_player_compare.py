@@ -21,6 +21,8 @@ MEDIA = os.path.join(BUILD, "native", "content", "scenes", "media")
 OUT = os.path.join(BUILD, "test-output", "player-compare")
 WIDE, SQUARISH = (640, 360), (480, 360)
 DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes", "demo.json")
+# The clocks of the compared scenes show this time of day in both programs.
+os.environ["GLIMMER_CLOCK_TIME"] = "10:08:30"
 
 
 def demo_hold(name, seconds=4.0):
@@ -117,6 +119,9 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
             ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
             ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
+            ("meadow-butterflies-and-clock", SCR, demo_hold("Butterflies in the meadow"), "stretch", WIDE, 4.0),
+            ("meadow-butterflies-and-clock-fitted", SCR, demo_hold("Butterflies in the meadow", 7.0), "fit", SQUARISH,
+             4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
