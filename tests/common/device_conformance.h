@@ -105,6 +105,14 @@ class DeviceConformance : public ::testing::Test {
   }
   // The back buffer's pixel.
   std::uint32_t Pixel(int x, int y) { return Pixel(back_buffer.Get(), x, y); }
+  // Every pixel of the back buffer, rows top to bottom (empty when it
+  // cannot be read).
+  std::vector<std::uint32_t> BackBufferPixels() {
+    std::vector<std::uint32_t> argb;
+    std::uint32_t w = 0, h = 0;
+    if (!target_->ReadBack(back_buffer.Get(), &argb, &w, &h) || w != width_ || h != height_) argb.clear();
+    return argb;
+  }
 
   // Expects the colour channels (and alpha when want.a >= 0) within
   // tolerance, of the back buffer or of another surface.
