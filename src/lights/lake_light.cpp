@@ -264,6 +264,9 @@ void FakeLake2D::DrawImage() {
   gfx::Device* device = CurrentDevice();
   if (!device) return;
   device->Clear(gfx::ClearFlags::ZBuffer, 0, 1.0f, 0);
+  // The picture alone: after a reset the water stages are still set up,
+  // and stage 1 would cover the picture with the mirror.
+  device->SetTextureStageState(1, TextureStageState::ColorOp, Value(gfx::TextureOp::Disable));
   DS_2D_Light::DrawImage();
   // Without a picture there is nothing to mirror: the base left black.
   if (!imageQuad.texture || !reflectionTexture || !waterQuad.vertexBuffer) return;

@@ -29,5 +29,9 @@ void PaintGrassBlade(Canvas& canvas, std::uint32_t seed);
 void PaintFish(Canvas& canvas, std::uint32_t seed);
 void PaintBird(Canvas& canvas, std::uint32_t seed);
 void PaintGhost(Canvas& canvas, std::uint32_t seed);
+void PaintBallGlint(Canvas& canvas, std::uint32_t seed);
+void PaintBallRim(Canvas& canvas, std::uint32_t seed);
+void PaintBallStand(Canvas& canvas, std::uint32_t seed);
+void PaintLakeRipples(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

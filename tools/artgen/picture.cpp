@@ -39,6 +39,10 @@ const PictureKind kPictures[] = {
     {"fish", "a fish facing right with alpha, the fish's picture", 128, 64, true, PaintFish},
     {"bird", "a bird in flight facing right with alpha, the birds' picture", 128, 64, true, PaintBird},
     {"ghost", "a ghost with alpha, the ghosts' picture", 96, 128, true, PaintGhost},
+    {"ball_glint", "the glass ball's highlights with alpha, its first overlay", 256, 256, true, PaintBallGlint},
+    {"ball_rim", "the glass ball's darker rim with alpha, its second overlay", 256, 256, true, PaintBallRim},
+    {"ball_stand", "a wooden stand for the glass ball with alpha", 256, 128, true, PaintBallStand},
+    {"lake_ripples", "tileable grey ripple heights, the lake's bump map source", 256, 256, false, PaintLakeRipples},
 };
 
 void Append(void* context, void* data, int size) {
