@@ -117,6 +117,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
             ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
             ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
+            ("forest-lake", SCR, demo_hold("Forest lake"), "fit", WIDE, 4.0),
+            ("night-in-a-glass-ball", SCR, demo_hold("Night in a glass ball"), "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
