@@ -19,8 +19,7 @@ using gfx::RenderState;
 using gfx::TextureStageState;
 namespace TextureArg = gfx::TextureArg;
 
-constexpr std::uint32_t Value(auto e) { return static_cast<std::uint32_t>(e); }
-std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
+using lights::Value;
 gfx::Device* CurrentDevice() { return core::CurrentScene().device; }
 
 constexpr float kFieldOfView = std::numbers::pi_v<float> / 4;
@@ -319,12 +318,9 @@ void DS_GlassBallLight::RecreateVolatileResources() {
   device->SetSamplerState(0, gfx::SamplerState::MinFilter, Value(gfx::TextureFilter::Linear));
   device->SetSamplerState(0, gfx::SamplerState::MagFilter, Value(gfx::TextureFilter::Linear));
   device->SetSamplerState(0, gfx::SamplerState::MipFilter, Value(gfx::TextureFilter::Linear));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat00, FloatBits(0.2f));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat01, FloatBits(0.0f));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat10, FloatBits(0.0f));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat11, FloatBits(0.25f));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvLScale, FloatBits(1.0f));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvLOffset, FloatBits(0.0f));
+  lights::SetBumpMatrix(*device, 0.2f, 0.0f, 0.0f, 0.25f);
+  device->SetTextureStageState(0, TextureStageState::BumpEnvLScale, std::bit_cast<std::uint32_t>(1.0f));
+  device->SetTextureStageState(0, TextureStageState::BumpEnvLOffset, std::bit_cast<std::uint32_t>(0.0f));
   device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
   // Stage 1 is switched on only while the ball is drawn: objects drawn in
   // between use stage 0 alone.

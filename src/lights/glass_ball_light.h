@@ -9,7 +9,7 @@
 #include "gfx/ref.h"
 #include "layers/layer_2d.h"
 #include "layers/simple_mesh.h"
-#include "lights/bump_vertex.h"
+#include "lights/bump_stage.h"
 #include "params/media_param.h"
 #include "params/scaled_param.h"
 

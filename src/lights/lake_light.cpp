@@ -17,9 +17,7 @@ using gfx::RenderState;
 using gfx::TextureStageState;
 namespace TextureArg = gfx::TextureArg;
 
-constexpr std::uint32_t Value(auto e) { return static_cast<std::uint32_t>(e); }
-std::uint32_t FloatBits(float f) { return std::bit_cast<std::uint32_t>(f); }
-
+using lights::Value;
 gfx::Device* CurrentDevice() { return core::CurrentScene().device; }
 }  // namespace
 
@@ -239,10 +237,7 @@ void FakeLake2D::SetWaterStages() {
   device->SetTexture(0, bumpMap.Get());
   device->SetSamplerState(0, gfx::SamplerState::AddressU, Value(gfx::TextureAddress::Clamp));
   device->SetSamplerState(0, gfx::SamplerState::AddressV, Value(gfx::TextureAddress::Clamp));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat00, FloatBits(bumpMatrix(0, 0)));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat01, FloatBits(bumpMatrix(0, 1)));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat10, FloatBits(bumpMatrix(1, 0)));
-  device->SetTextureStageState(0, TextureStageState::BumpEnvMat11, FloatBits(bumpMatrix(1, 1)));
+  lights::SetBumpMatrix(*device, bumpMatrix(0, 0), bumpMatrix(0, 1), bumpMatrix(1, 0), bumpMatrix(1, 1));
   device->SetTextureStageState(0, TextureStageState::ColorOp, Value(gfx::TextureOp::BumpEnvMap));
   device->SetTextureStageState(0, TextureStageState::ColorArg1, TextureArg::Texture);
   device->SetTextureStageState(0, TextureStageState::ColorArg2, TextureArg::Current);
