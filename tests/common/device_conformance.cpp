@@ -556,6 +556,36 @@ TEST_F(DeviceConformance, SixteenBitBumpMapsOffsetByTheirSignedHalves) {
   }
 }
 
+TEST_F(DeviceConformance, BumpMapsFromDdsFilesKeepTheirSignedTexels) {
+  // A 4 x 4 V8U8 file (du = 64/127 everywhere), loaded as pictures are.
+  std::vector<std::uint8_t> dds(128, 0);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) dds[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  dds[0] = 'D', dds[1] = 'D', dds[2] = 'S', dds[3] = ' ';
+  put(4, 124), put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000), put(12, 4), put(16, 4), put(20, 8), put(28, 1);
+  put(76, 32), put(80, 0x80000), put(88, 16), put(92, 0x00FF), put(96, 0xFF00), put(108, 0x1000);
+  for (int i = 0; i < 16; ++i) dds.push_back(0x40), dds.push_back(0x00);
+  TextureLoad load;
+  load.mip_levels = 1;
+  load.filter = ImageFilter::Triangle;
+  load.mip_filter = ImageFilter::None;
+  Ref<Texture> bump;
+  ASSERT_EQ(device->CreateTextureFromFileInMemory(dds.data(), dds.size(), load, &bump, nullptr), core::kOk);
+  SurfaceDesc desc;
+  ASSERT_EQ(bump->GetLevelDesc(0, &desc), core::kOk);
+  EXPECT_EQ(desc.format, Format::V8U8);
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto colours = Argb(4, 1, [](std::uint32_t x, auto) { return kColumns[x]; });
+  device->SetTexture(0, bump.Get());
+  device->SetTexture(1, colours.Get());
+  BumpStages(0);
+  BumpMatrix(0.5f, 0, 0, 0);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xFFFFFFFF);
+  ExpectPixel(8, 32, {0, 255, 0}, 2, "u 0.13 + 0.25");
+}
+
 TEST_F(DeviceConformance, CameraSpacePositionsThroughATextureTransform) {
   // A quad over the screen in camera units 0..64 (orthographic, identity
   // world and view); stage 0 reads four columns at u = x / 64 + shift.
