@@ -45,10 +45,12 @@ def artgen_sizes(artgen):
 
 
 def masks(node):
-    """The mask pictures that brushes of the manifest name."""
+    """The pictures that objects of the manifest name for pack to turn into
+    GUID files: brushes' masks and lakes' height pictures."""
     if isinstance(node, dict):
-        if isinstance(node.get("mask"), str) and "class" in node:
-            yield node["mask"]
+        for key in ("mask", "heightMap"):
+            if isinstance(node.get(key), str) and "class" in node:
+                yield node[key]
         for value in node.values():
             yield from masks(value)
     elif isinstance(node, list):

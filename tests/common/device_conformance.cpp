@@ -466,14 +466,9 @@ TEST_F(DeviceConformance, BumpStageOffsetsTheNextStagesCoordinates) {
   auto bump = MakeTexture<std::uint16_t>(4, 4, Format::V8U8, [](auto, auto) { return std::uint16_t(0x0040); });
   device->SetTexture(0, bump.Get());
   device->SetTexture(1, colours.Get());
-  Stage(0, TextureStageState::ColorOp, TextureOp::BumpEnvMap);
-  Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
-  Stage(0, TextureStageState::ColorArg2, TextureArg::Current);
-  Stage(1, TextureStageState::ColorOp, TextureOp::SelectArg1);
-  Stage(1, TextureStageState::ColorArg1, TextureArg::Texture);
+  BumpStages(0);
   Stage(1, TextureStageState::AlphaOp, TextureOp::SelectArg1);
   Stage(1, TextureStageState::AlphaArg1, TextureArg::Texture);
-  Stage(1, TextureStageState::TexCoordIndex, 0);
   struct Case {
     float m00;
     int x;
@@ -510,23 +505,9 @@ TEST_F(DeviceConformance, BumpEnvironmentMappingWithADynamicV8U8Texture) {
                            {kSize, kSize, 0, 1, 1, 1, 0.25f, 0.5f},
                            {kSize, 0, 0, 1, 1, 0, 0.25f, 0.5f}};
   auto vb = Buffer(v, 4);
-  Stage(0, TextureStageState::BumpEnvMat00, std::bit_cast<std::uint32_t>(1.0f));
-  Stage(0, TextureStageState::BumpEnvMat01, std::bit_cast<std::uint32_t>(0.0f));
-  Stage(0, TextureStageState::BumpEnvMat10, std::bit_cast<std::uint32_t>(0.0f));
-  Stage(0, TextureStageState::BumpEnvMat11, std::bit_cast<std::uint32_t>(1.0f));
-  Stage(0, TextureStageState::ColorOp, TextureOp::BumpEnvMap);
-  Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
-  Stage(0, TextureStageState::ColorArg2, TextureArg::Current);
-  Stage(0, TextureStageState::TexCoordIndex, 0);
-  Stage(1, TextureStageState::ColorOp, TextureOp::SelectArg1);
-  Stage(1, TextureStageState::ColorArg1, TextureArg::Texture);
-  Stage(1, TextureStageState::TexCoordIndex, 1);
-  for (std::uint32_t s = 0; s < 2; ++s) {
-    Sampler(s, SamplerState::AddressU, TextureAddress::Clamp);
-    Sampler(s, SamplerState::AddressV, TextureAddress::Clamp);
-    Sampler(s, SamplerState::MinFilter, TextureFilter::Point);
-    Sampler(s, SamplerState::MagFilter, TextureFilter::Point);
-  }
+  BumpMatrix(1, 0, 0, 1);
+  BumpStages(1);
+  PointClamp();
   for (const auto& c : cases) {
     auto bump = MakeTexture<std::uint16_t>(
         8, 8, Format::V8U8, [&c](auto, auto) { return std::uint16_t(std::uint8_t(c.du)); }, Usage::Dynamic,
@@ -539,6 +520,135 @@ TEST_F(DeviceConformance, BumpEnvironmentMappingWithADynamicV8U8Texture) {
     ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
     ExpectPixel(32, 32, c.want, 8, c.what);
   }
+}
+
+TEST_F(DeviceConformance, SixteenBitBumpMapsOffsetByTheirSignedHalves) {
+  // Stage 1: four columns; a V16U16 map whose du and dv halves move the
+  // read across them, scaled by the matrix.
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto colours = Argb(4, 4, [](std::uint32_t x, auto) { return kColumns[x]; });
+  struct Case {
+    const char* what;
+    std::int16_t du, dv;
+    float m00, m10;
+    Rgba want;
+  } cases[] = {
+      {"no offset", 0, 0, 1, 0, {255, 0, 0}},
+      {"du = +0.5 moves two columns right", 16384, 0, 1, 0, {0, 0, 255}},
+      {"du = +0.5 at matrix 0.5 moves one column", 16384, 0, 0.5f, 0, {0, 255, 0}},
+      {"dv = +0.25 through element 10 moves one column", 0, 8192, 0, 1, {0, 255, 0}},
+      {"du = -0.25 from the third column", -8192, 0, 1, 0, {0, 255, 0}},
+  };
+  BumpStages(0);
+  PointClamp();
+  for (const auto& c : cases) {
+    auto bump = MakeTexture<std::uint32_t>(4, 4, Format::V16U16, [&c](auto, auto) {
+      return std::uint32_t(std::uint16_t(c.du)) | std::uint32_t(std::uint16_t(c.dv)) << 16;
+    });
+    ASSERT_TRUE(bump);
+    BumpMatrix(c.m00, 0, c.m10, 0);
+    device->SetTexture(0, bump.Get());
+    device->SetTexture(1, colours.Get());
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xFFFFFFFF);
+    const int x = c.du < 0 ? 40 : 8;
+    ExpectPixel(x, 32, c.want, 2, c.what);
+  }
+}
+
+TEST_F(DeviceConformance, BumpMapsFromDdsFilesKeepTheirSignedTexels) {
+  // A 4 x 4 V8U8 file (du = 64/127 everywhere), loaded as pictures are.
+  std::vector<std::uint8_t> dds(128, 0);
+  auto put = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) dds[at + i] = std::uint8_t(v >> (8 * i));
+  };
+  dds[0] = 'D', dds[1] = 'D', dds[2] = 'S', dds[3] = ' ';
+  put(4, 124), put(8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000), put(12, 4), put(16, 4), put(20, 8), put(28, 1);
+  put(76, 32), put(80, 0x80000), put(88, 16), put(92, 0x00FF), put(96, 0xFF00), put(108, 0x1000);
+  for (int i = 0; i < 16; ++i) dds.push_back(0x40), dds.push_back(0x00);
+  TextureLoad load;
+  load.mip_levels = 1;
+  load.filter = ImageFilter::Triangle;
+  load.mip_filter = ImageFilter::None;
+  Ref<Texture> bump;
+  ASSERT_EQ(device->CreateTextureFromFileInMemory(dds.data(), dds.size(), load, &bump, nullptr), core::kOk);
+  SurfaceDesc desc;
+  ASSERT_EQ(bump->GetLevelDesc(0, &desc), core::kOk);
+  EXPECT_EQ(desc.format, Format::V8U8);
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto colours = Argb(4, 1, [](std::uint32_t x, auto) { return kColumns[x]; });
+  device->SetTexture(0, bump.Get());
+  device->SetTexture(1, colours.Get());
+  BumpStages(0);
+  BumpMatrix(0.5f, 0, 0, 0);
+  device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+  DrawTexturedRect(-0.5f, -0.5f, kSize - 0.5f, kSize - 0.5f, 0xFFFFFFFF);
+  ExpectPixel(8, 32, {0, 255, 0}, 2, "u 0.13 + 0.25");
+}
+
+TEST_F(DeviceConformance, CameraSpacePositionsThroughATextureTransform) {
+  // A quad over the screen in camera units 0..64 (orthographic, identity
+  // world and view); stage 0 reads four columns at u = x / 64 + shift.
+  static constexpr std::uint32_t kColumns[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+  auto colours = Argb(4, 4, [](std::uint32_t x, auto) { return kColumns[x]; });
+  device->SetTransform(TransformState::World, core::Identity());
+  device->SetTransform(TransformState::View, core::Identity());
+  device->SetTransform(TransformState::Projection, core::OrthoOffCenterLH(0, kSize, kSize, 0, -1, 1));
+  const ClipVertex quad[4] = {{0, kSize, 0}, {0, 0, 0}, {kSize, kSize, 0}, {kSize, 0, 0}};
+  auto vb = Buffer(quad, 4);
+  device->SetTexture(0, colours.Get());
+  Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
+  Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
+  Stage(0, TextureStageState::TexCoordIndex, TexCoordGen::CameraSpacePosition);
+  PointClamp();
+  struct Case {
+    const char* what;
+    float shift, divide;  // divide: the third output, with a projected transform
+    int x;
+    Rgba want;
+  } cases[] = {
+      {"u = x / 64 at the left", 0, 0, 8, {255, 0, 0}},
+      {"u = x / 64 further right", 0, 0, 40, {0, 0, 255}},
+      {"shifted by a quarter", 0.25f, 0, 8, {0, 255, 0}},
+      {"projected: divided by 2", 0, 2, 40, {0, 255, 0}},
+  };
+  for (const auto& c : cases) {
+    core::Matrix t{};
+    t(0, 0) = 1.0f / kSize;
+    t(1, 1) = 1.0f / kSize;
+    t(3, 0) = c.shift;
+    t(3, 2) = c.divide;
+    device->SetTransform(TransformState::Texture0, t);
+    Stage(0, TextureStageState::TextureTransformFlags,
+          c.divide != 0 ? TextureTransform::Count3 | TextureTransform::Projected : TextureTransform::Count2);
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    device->SetFVF(Fvf::XYZ);
+    device->SetStreamSource(0, vb.Get(), 0, sizeof(ClipVertex));
+    ASSERT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), core::kOk);
+    ExpectPixel(c.x, 32, c.want, 2, c.what);
+  }
+  Stage(0, TextureStageState::TextureTransformFlags, TextureTransform::Disable);
+  Stage(0, TextureStageState::TexCoordIndex, 0);
+}
+
+TEST_F(DeviceConformance, DepthOnlyClearKeepsTheColours) {
+  device->Clear(ClearFlags::Target | ClearFlags::ZBuffer, 0xFFFF0000, 0.0f, 0);
+  ASSERT_EQ(device->Clear(ClearFlags::ZBuffer, 0xFF0000FF, 0.0f, 0), core::kOk);
+  ExpectPixel(32, 32, {255, 0, 0}, 0, "the depth clear leaves the colour");
+  State(RenderState::ZEnable, kTrue);
+  State(RenderState::ZFunc, Compare::Less);
+  const ColorVertexRhw v[4] = {{0, kSize, 0.5f, 1, 0xFF00FF00}, {0, 0, 0.5f, 1, 0xFF00FF00},
+                               {kSize, kSize, 0.5f, 1, 0xFF00FF00}, {kSize, 0, 0.5f, 1, 0xFF00FF00}};
+  auto vb = Buffer(v, 4);
+  ShowDiffuse();
+  device->SetFVF(kColorFvf);
+  device->SetStreamSource(0, vb.Get(), 0, sizeof(ColorVertexRhw));
+  device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+  ExpectPixel(32, 32, {255, 0, 0}, 0, "depth 0 hides the quad at 0.5");
+  ASSERT_EQ(device->Clear(ClearFlags::ZBuffer, 0, 1.0f, 0), core::kOk);
+  device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2);
+  ExpectPixel(32, 32, {0, 255, 0}, 0, "depth 1 lets it through");
+  State(RenderState::ZEnable, kFalse);
 }
 
 TEST_F(DeviceConformance, DeclarationsDrawAsTheirFlexibleFormats) {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -208,6 +209,33 @@ class DeviceConformance : public ::testing::Test {
     Stage(0, TextureStageState::ColorOp, TextureOp::SelectArg1);
     Stage(0, TextureStageState::AlphaArg1, TextureArg::Diffuse);
     Stage(0, TextureStageState::AlphaOp, TextureOp::SelectArg1);
+  }
+
+  // Stage 0 bump-maps stage 1's reads (coordinates of set 0 and of the given
+  // set); stage 1 shows its texture.
+  void BumpStages(std::uint32_t stage1_set) {
+    Stage(0, TextureStageState::ColorOp, TextureOp::BumpEnvMap);
+    Stage(0, TextureStageState::ColorArg1, TextureArg::Texture);
+    Stage(0, TextureStageState::ColorArg2, TextureArg::Current);
+    Stage(0, TextureStageState::TexCoordIndex, 0);
+    Stage(1, TextureStageState::ColorOp, TextureOp::SelectArg1);
+    Stage(1, TextureStageState::ColorArg1, TextureArg::Texture);
+    Stage(1, TextureStageState::TexCoordIndex, stage1_set);
+  }
+  void BumpMatrix(float m00, float m01, float m10, float m11) {
+    Stage(0, TextureStageState::BumpEnvMat00, std::bit_cast<std::uint32_t>(m00));
+    Stage(0, TextureStageState::BumpEnvMat01, std::bit_cast<std::uint32_t>(m01));
+    Stage(0, TextureStageState::BumpEnvMat10, std::bit_cast<std::uint32_t>(m10));
+    Stage(0, TextureStageState::BumpEnvMat11, std::bit_cast<std::uint32_t>(m11));
+  }
+  // Samplers 0 and 1 read the nearest texel and clamp at the edges.
+  void PointClamp() {
+    for (std::uint32_t s = 0; s < 2; ++s) {
+      Sampler(s, SamplerState::AddressU, TextureAddress::Clamp);
+      Sampler(s, SamplerState::AddressV, TextureAddress::Clamp);
+      Sampler(s, SamplerState::MinFilter, TextureFilter::Point);
+      Sampler(s, SamplerState::MagFilter, TextureFilter::Point);
+    }
   }
 
   // Every pass of the effect's current technique over the whole back buffer.

@@ -122,6 +122,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("meadow-butterflies-and-clock", SCR, demo_hold("Butterflies in the meadow"), "stretch", WIDE, 4.0),
             ("meadow-butterflies-and-clock-fitted", SCR, demo_hold("Butterflies in the meadow", 7.0), "fit", SQUARISH,
              4.0),
+            ("forest-lake", SCR, demo_hold("Forest lake"), "fit", WIDE, 4.0),
+            ("night-in-a-glass-ball", SCR, demo_hold("Night in a glass ball"), "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):

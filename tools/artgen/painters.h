@@ -34,5 +34,9 @@ void PaintButterflyWing(Canvas& canvas, std::uint32_t seed);
 void PaintClockFace(Canvas& canvas, std::uint32_t seed);
 void PaintClockHands(Canvas& canvas, std::uint32_t seed);
 void PaintSummerMeadow(Canvas& canvas, std::uint32_t seed);
+void PaintBallGlint(Canvas& canvas, std::uint32_t seed);
+void PaintBallRim(Canvas& canvas, std::uint32_t seed);
+void PaintBallStand(Canvas& canvas, std::uint32_t seed);
+void PaintLakeRipples(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

@@ -46,6 +46,10 @@ const PictureKind kPictures[] = {
      PaintClockFace},
     {"clock_hands", "the clock's hands: near black with a round alpha", 32, 32, true, PaintClockHands},
     {"summer_meadow", "a flowery summer meadow under a blue sky", 1920, 1080, false, PaintSummerMeadow},
+    {"ball_glint", "the glass ball's highlights with alpha, its first overlay", 256, 256, true, PaintBallGlint},
+    {"ball_rim", "the glass ball's darker rim with alpha, its second overlay", 256, 256, true, PaintBallRim},
+    {"ball_stand", "a wooden stand for the glass ball with alpha", 256, 128, true, PaintBallStand},
+    {"lake_ripples", "tileable grey ripple heights, the lake's bump map source", 256, 256, false, PaintLakeRipples},
 };
 
 void Append(void* context, void* data, int size) {

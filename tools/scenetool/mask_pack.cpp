@@ -48,22 +48,60 @@ void Resample(const float* src, std::size_t n_src, std::size_t src_stride, float
 
 using platform::PutLe32;
 
-// The 128-byte header of an A8 texture with `levels` mip levels.
-std::vector<std::uint8_t> A8Header(std::uint32_t side, std::uint32_t levels) {
+// The 128-byte header of a square texture of `levels` mip levels whose
+// pixel format has the given flags, bits per texel and channel masks.
+std::vector<std::uint8_t> DdsHeader(std::uint32_t side, std::uint32_t levels, std::uint32_t format_flags,
+                                    std::uint32_t bits, std::uint32_t mask_offset, std::uint32_t mask0,
+                                    std::uint32_t mask1 = 0) {
   std::vector<std::uint8_t> h(128, 0);
   h[0] = 'D', h[1] = 'D', h[2] = 'S', h[3] = ' ';
   PutLe32(h, 4, 124);                                   // header size
   PutLe32(h, 8, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000 | 0x20000);  // caps, height, width, pitch, pixel format, mip count
   PutLe32(h, 12, side);                                 // height
   PutLe32(h, 16, side);                                 // width
-  PutLe32(h, 20, side);                                 // pitch of the top level
+  PutLe32(h, 20, side * bits / 8);                      // pitch of the top level
   PutLe32(h, 28, levels);                               // mip levels
   PutLe32(h, 76, 32);                                   // pixel format size
-  PutLe32(h, 80, 0x2);                                  // alpha only
-  PutLe32(h, 88, 8);                                    // bits per texel
-  PutLe32(h, 104, 0xFF);                                // alpha mask
-  PutLe32(h, 108, 0x1000 | 0x8 | 0x400000);             // texture, complex, mip map
+  PutLe32(h, 80, format_flags);
+  PutLe32(h, 88, bits);                                 // bits per texel
+  PutLe32(h, mask_offset, mask0);
+  if (mask1) PutLe32(h, mask_offset + 4, mask1);
+  PutLe32(h, 108, 0x1000 | (levels > 1 ? 0x8 | 0x400000 : 0));  // texture (complex, mip map)
   return h;
+}
+
+// An A8 texture with `levels` mip levels: alpha only, its mask at offset 104.
+std::vector<std::uint8_t> A8Header(std::uint32_t side, std::uint32_t levels) {
+  return DdsHeader(side, levels, 0x2, 8, 104, 0xFF);
+}
+
+// The picture's values (0..255) resampled to side x side: its alpha when
+// use_alpha is set and it has one, else its grey level; averaged where the
+// picture is larger, interpolated where smaller. Throws std::runtime_error
+// for data that is no picture stb_image reads.
+std::vector<float> SquareValues(std::span<const std::uint8_t> picture, std::size_t side, bool use_alpha) {
+  if (picture.empty() || picture.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+    throw std::runtime_error("the picture is empty or too large");
+  const auto* data = picture.data();
+  const int size = static_cast<int>(picture.size());
+  int w = 0, h = 0, components = 0;
+  if (!stbi_info_from_memory(data, size, &w, &h, &components) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
+    throw std::runtime_error("no picture this tool reads");
+  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, size, &w, &h, &components, 4),
+                                                 stbi_image_free);
+  if (!rgba) throw std::runtime_error(std::string("the picture cannot be decoded: ") + stbi_failure_reason());
+  const bool alpha = use_alpha && (components == 2 || components == 4);
+  const std::size_t width = static_cast<std::size_t>(w), height = static_cast<std::size_t>(h);
+  std::vector<float> values(width * height);
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const stbi_uc* p = rgba.get() + 4 * i;
+    values[i] = alpha ? p[3] : 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
+  }
+  // Rows first, then columns.
+  std::vector<float> rows(side * height), square(side * side);
+  for (std::size_t y = 0; y < height; ++y) Resample(&values[y * width], width, 1, &rows[y * side], side, 1);
+  for (std::size_t x = 0; x < side; ++x) Resample(&rows[x], height, side, &square[x], side, side);
+  return square;
 }
 
 std::string Utf8(const std::filesystem::path& path) {
@@ -74,27 +112,7 @@ std::string Utf8(const std::filesystem::path& path) {
 }  // namespace
 
 std::vector<std::uint8_t> MaskDds(std::span<const std::uint8_t> picture) {
-  if (picture.empty() || picture.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-    throw std::runtime_error("the mask picture is empty or too large");
-  const auto* data = picture.data();
-  const int size = static_cast<int>(picture.size());
-  int w = 0, h = 0, components = 0;
-  if (!stbi_info_from_memory(data, size, &w, &h, &components) || w <= 0 || h <= 0 || w > 16384 || h > 16384)
-    throw std::runtime_error("the mask is no picture this tool reads");
-  std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(data, size, &w, &h, &components, 4),
-                                                 stbi_image_free);
-  if (!rgba) throw std::runtime_error(std::string("the mask picture cannot be decoded: ") + stbi_failure_reason());
-  const bool has_alpha = components == 2 || components == 4;
-  const std::size_t width = static_cast<std::size_t>(w), height = static_cast<std::size_t>(h);
-  std::vector<float> coverage(width * height);
-  for (std::size_t i = 0; i < coverage.size(); ++i) {
-    const stbi_uc* p = rgba.get() + 4 * i;
-    coverage[i] = has_alpha ? p[3] : 0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2];
-  }
-  // Rows first, then columns.
-  std::vector<float> rows(kMaskSide * height), square(std::size_t(kMaskSide) * kMaskSide);
-  for (std::size_t y = 0; y < height; ++y) Resample(&coverage[y * width], width, 1, &rows[y * kMaskSide], kMaskSide, 1);
-  for (std::size_t x = 0; x < kMaskSide; ++x) Resample(&rows[x], height, kMaskSide, &square[x], kMaskSide, kMaskSide);
+  const std::vector<float> square = SquareValues(picture, kMaskSide, true);
 
   std::uint32_t levels = 0;
   for (std::uint32_t s = kMaskSide; s >= 1; s /= 2) ++levels;
@@ -120,53 +138,88 @@ std::vector<std::uint8_t> MaskDds(std::span<const std::uint8_t> picture) {
   return out;
 }
 
+std::vector<std::uint8_t> BumpDds(std::span<const std::uint8_t> picture) {
+  constexpr std::size_t n = kBumpSide;
+  const std::vector<float> height = SquareValues(picture, n, false);
+  // Slopes to the right and lower neighbour, wrapping (the map repeats
+  // across the water), scaled so that the steepest fills the signed byte.
+  std::vector<float> du(n * n), dv(n * n);
+  float steepest = 0;
+  for (std::size_t y = 0; y < n; ++y)
+    for (std::size_t x = 0; x < n; ++x) {
+      const float h = height[y * n + x];
+      du[y * n + x] = h - height[y * n + (x + 1) % n];
+      dv[y * n + x] = h - height[((y + 1) % n) * n + x];
+      steepest = std::max({steepest, std::abs(du[y * n + x]), std::abs(dv[y * n + x])});
+    }
+  const float scale = steepest > 0 ? 127.0f / steepest : 0.0f;
+  std::vector<std::uint8_t> out = DdsHeader(kBumpSide, 1, 0x80000, 16, 92, 0x00FF, 0xFF00);
+  out.reserve(out.size() + n * n * 2);
+  for (std::size_t i = 0; i < n * n; ++i) {
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(du[i] * scale))));
+    out.push_back(static_cast<std::uint8_t>(static_cast<std::int8_t>(std::lround(dv[i] * scale))));
+  }
+  return out;
+}
+
 namespace {
 
 // The level of a stored object's JSON (through its "base" chain) that holds
-// the brush's mask key.
-const Json* MaskKeyLevel(const Json& object) {
+// the key field.
+const Json* KeyLevel(const Json& object, const std::string& key) {
   for (const Json* level = &object; level && level->is_object();
        level = level->contains("base") ? &(*level)["base"] : nullptr) {
-    if (level->contains("maskId")) return level;
+    if (level->contains(key)) return level;
   }
   return nullptr;
 }
 
-void Collect(const Json& node, const std::string& path, std::vector<std::pair<const Json*, std::string>>& found) {
+void Collect(const Json& node, const std::string& field, const std::string& path,
+             std::vector<std::pair<const Json*, std::string>>& found) {
   if (node.is_object()) {
-    if (node.contains("mask") && node.contains("class")) found.emplace_back(&node, path);
-    for (const auto& [key, value] : node.items()) Collect(value, path + "." + key, found);
+    if (node.contains(field) && node.contains("class")) found.emplace_back(&node, path);
+    for (const auto& [key, value] : node.items()) Collect(value, field, path + "." + key, found);
   } else if (node.is_array()) {
-    for (std::size_t i = 0; i < node.size(); ++i) Collect(node[i], path + "[" + std::to_string(i) + "]", found);
+    for (std::size_t i = 0; i < node.size(); ++i) Collect(node[i], field, path + "[" + std::to_string(i) + "]", found);
   }
 }
 
-}  // namespace
+// A picture an object names in the manifest and the GUID file pack makes of
+// it: the naming field, the fields of the object's key and flag, and the
+// conversion.
+struct GuidPicture {
+  const char* field;
+  const char* key;
+  const char* flag;
+  std::vector<std::uint8_t> (*make)(std::span<const std::uint8_t>);
+};
 
-Json WithPackedMasks(const Json& manifest, const std::filesystem::path& base_dir) {
-  std::vector<std::pair<const Json*, std::string>> brushes;
-  Collect(manifest, "$", brushes);
-  if (brushes.empty()) return manifest;
+Json WithPackedPictures(const Json& manifest, const std::filesystem::path& base_dir, const GuidPicture& kind) {
+  std::vector<std::pair<const Json*, std::string>> objects;
+  Collect(manifest, kind.field, "$", objects);
+  if (objects.empty()) return manifest;
+  const std::string field = kind.field;
   std::vector<Json> entries;
-  for (const auto& [brush, path] : brushes) {
-    const Json& mask = (*brush)["mask"];
-    if (!mask.is_string()) throw std::runtime_error(path + ".mask: not a file name");
-    const Json* key = MaskKeyLevel(*brush);
-    if (!key || !(*key)["maskId"].is_string()) throw std::runtime_error(path + ".mask: the object has no maskId");
-    const std::filesystem::path file = base_dir / std::filesystem::u8path(mask.get<std::string>());
+  for (const auto& [object, path] : objects) {
+    const Json& name = (*object)[field];
+    if (!name.is_string()) throw std::runtime_error(path + "." + field + ": not a file name");
+    const Json* key = KeyLevel(*object, kind.key);
+    if (!key || !(*key)[kind.key].is_string())
+      throw std::runtime_error(path + "." + field + ": the object has no " + kind.key);
+    const std::filesystem::path file = base_dir / std::filesystem::u8path(name.get<std::string>());
     std::ifstream in(file, std::ios::binary);
-    if (!in) throw std::runtime_error(path + ".mask: cannot read " + file.string());
+    if (!in) throw std::runtime_error(path + "." + field + ": cannot read " + file.string());
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     std::vector<std::uint8_t> dds;
     try {
-      dds = MaskDds(bytes);
+      dds = kind.make(bytes);
     } catch (const std::runtime_error& e) {
-      throw std::runtime_error(path + ".mask: " + Utf8(file) + ": " + e.what());
+      throw std::runtime_error(path + "." + field + ": " + Utf8(file) + ": " + e.what());
     }
     Json entry = Json::object();
-    entry["guid"] = (*key)["maskId"];
+    entry["guid"] = (*key)[kind.key];
     entry["name"] = Utf8(file.filename());
-    entry["flag"] = key->contains("maskFlag") ? (*key)["maskFlag"] : Json(1);
+    entry["flag"] = key->contains(kind.flag) ? (*key)[kind.flag] : Json(1);
     Json data = Json::object();
     data["file_name"] = Utf8(file.stem()) + ".dds";
     data["base64"] = Base64Encode(dds);
@@ -175,7 +228,7 @@ Json WithPackedMasks(const Json& manifest, const std::filesystem::path& base_dir
   }
   Json out = manifest;
   if (!out.contains("resources") || !out["resources"].is_object())
-    throw std::runtime_error("$.resources: a manifest with masks needs the resource manager");
+    throw std::runtime_error("$.resources: a manifest with pictures to pack needs the resource manager");
   Json& table = out["resources"]["GuidFiles"];
   if (!table.is_array()) table = Json::array();
   for (Json& entry : entries) {
@@ -192,6 +245,16 @@ Json WithPackedMasks(const Json& manifest, const std::filesystem::path& base_dir
     table = std::move(kept);
   }
   return out;
+}
+
+}  // namespace
+
+Json WithPackedMasks(const Json& manifest, const std::filesystem::path& base_dir) {
+  return WithPackedPictures(manifest, base_dir, {"mask", "maskId", "maskFlag", MaskDds});
+}
+
+Json WithPackedLakeBumps(const Json& manifest, const std::filesystem::path& base_dir) {
+  return WithPackedPictures(manifest, base_dir, {"heightMap", "lakeId", "lakeFlag", BumpDds});
 }
 
 }  // namespace scenetool

@@ -369,8 +369,8 @@ Json DumpDocument(std::span<const std::uint8_t> bytes) {
 }
 
 std::vector<std::uint8_t> PackDocument(const Json& manifest, const std::filesystem::path& base_dir) {
-  // Masks named by brushes join the GUID table first.
-  const Json complete = WithPackedMasks(manifest, base_dir);
+  // Masks named by brushes and lakes' bump maps join the GUID table first.
+  const Json complete = WithPackedLakeBumps(WithPackedMasks(manifest, base_dir), base_dir);
   PackReader reader(complete, base_dir);
   SceneDocument document;
   TransferSceneDocument(reader, document);

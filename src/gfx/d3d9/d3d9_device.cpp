@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx/d3d9/d3dx9_library.h"
+#include "gfx/dds_header.h"
 #include "gfx/effect_data.h"
 #include "gfx/image_decode.h"
 #include "gfx/results.h"
@@ -327,6 +328,7 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
     if (!texture) return kInvalidCall;
     *texture = nullptr;
     if (CreatePictureTexture(data, size, load, texture, info)) return core::kOk;
+    if (CreateBumpTexture(data, size, load, texture, info)) return core::kOk;
     const auto fn = D3DX9().CreateTextureFromFileInMemoryEx;
     if (!fn) return kNotAvailable;
     if (!data || size == 0 || size > 0xFFFFFFFFu) return kInvalidCall;
@@ -366,20 +368,60 @@ class D3D9Device : public Wrapper<Device, IDirect3DDevice9> {
     const std::size_t row = std::size_t(image.width) * 4;
     const std::vector<std::uint8_t>& texels = image.levels[0];
     if (texels.size() != row * image.height) return false;
+    if (!ManagedTexture(image.width, image.height, image.format, texels.data(), row, texture)) return false;
+    if (info) *info = image.info;
+    return true;
+  }
+
+  // A DDS file of a signed bump format (V8U8, V16U16, Q8W8V8U8), one level
+  // of its own size: Wine's D3DX loader does not read these, so its top
+  // level is copied as it is. False for anything else.
+  bool CreateBumpTexture(const void* data, std::size_t size, const TextureLoad& load, Ref<Texture>* texture,
+                         ImageInfo* info) {
+    DdsHeader header;
+    if (load.mip_levels != 1 || load.pool != Pool::Managed || load.usage != Usage::None ||
+        !ReadDdsHeader(data, size, &header) || header.cube_map || header.depth != 1)
+      return false;
+    if (header.format != Format::V8U8 && header.format != Format::V16U16 && header.format != Format::Q8W8V8U8)
+      return false;
+    if ((load.width != kDefault && load.width != kFileSize && load.width != 0) ||
+        (load.height != kDefault && load.height != kFileSize && load.height != 0))
+      return false;
+    // ReadDdsHeader has checked that the top level follows the 128 bytes.
+    const std::size_t row = std::size_t(header.width) * BytesPerPixel(header.format);
+    if (size < 128 + row * header.height) return false;
+    if (!ManagedTexture(header.width, header.height, header.format, static_cast<const std::uint8_t*>(data) + 128, row,
+                        texture))
+      return false;
+    if (info) {
+      *info = ImageInfo{};
+      info->width = header.width;
+      info->height = header.height;
+      info->depth = 1;
+      info->mip_levels = header.mip_levels;
+      info->format = header.format;
+      info->file_format = ImageFileFormat::Dds;
+    }
+    return true;
+  }
+
+  // A one-level managed texture whose rows (row bytes each, one after the
+  // other) come from texels.
+  bool ManagedTexture(std::uint32_t width, std::uint32_t height, Format format, const std::uint8_t* texels,
+                      std::size_t row, Ref<Texture>* texture) {
     IDirect3DTexture9* t = nullptr;
-    if (FAILED(native_->CreateTexture(image.width, image.height, 1, 0, static_cast<D3DFORMAT>(image.format),
-                                      D3DPOOL_MANAGED, &t, nullptr)))
+    if (FAILED(native_->CreateTexture(width, height, 1, 0, static_cast<D3DFORMAT>(format), D3DPOOL_MANAGED, &t,
+                                      nullptr)))
       return false;
     D3DLOCKED_RECT locked{};
     if (FAILED(t->LockRect(0, &locked, nullptr, 0)) || !locked.pBits) {
       t->Release();
       return false;
     }
-    for (std::uint32_t y = 0; y < image.height; ++y)
-      std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch, &texels[y * row], row);
+    for (std::uint32_t y = 0; y < height; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + std::size_t(y) * locked.Pitch, texels + y * row, row);
     t->UnlockRect(0);
     *texture = MakeRef<D3D9Texture>(t);
-    if (info) *info = image.info;
     return true;
   }
 

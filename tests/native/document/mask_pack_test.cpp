@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -104,6 +105,30 @@ TEST(MaskPack, DataThatIsNoPictureIsRefused) {
   EXPECT_THROW(scenetool::MaskDds(Bytes(100, 0x41)), std::runtime_error);
 }
 
+TEST(LakeBumpPack, HeightsBecomeSignedSlopesOf256Square) {
+  // Height rising to the right in steps (grey 0 .. 240 over 16 columns),
+  // the same on every row: the fall to the right is negative and equal
+  // everywhere but at the wrap, the fall downwards nothing.
+  const Bytes png = Png(16, 16, 1, [](int x, int, int) -> std::uint8_t { return std::uint8_t(x * 16); });
+  const Bytes dds = scenetool::BumpDds(png);
+  gfx::DdsHeader header;
+  ASSERT_TRUE(gfx::ReadDdsHeader(dds.data(), dds.size(), &header));
+  EXPECT_EQ(header.format, gfx::Format::V8U8);
+  EXPECT_EQ(header.width, 256u);
+  EXPECT_EQ(header.height, 256u);
+  ASSERT_EQ(dds.size(), 128u + 256 * 256 * 2);
+  auto du = [&](int x, int y) { return static_cast<std::int8_t>(dds[128 + 2 * (std::size_t(y) * 256 + x)]); };
+  auto dv = [&](int x, int y) { return static_cast<std::int8_t>(dds[128 + 2 * (std::size_t(y) * 256 + x) + 1]); };
+  EXPECT_EQ(du(255, 7), 127) << "the wrap from the highest column to the lowest is the steepest fall";
+  EXPECT_LT(du(100, 7), 0);
+  EXPECT_EQ(du(100, 7), du(100, 200));
+  EXPECT_EQ(dv(100, 7), 0);
+  // A flat picture gives no slope at all; data that is no picture is refused.
+  const Bytes flat = scenetool::BumpDds(Png(8, 8, 3, [](int, int, int) -> std::uint8_t { return 90; }));
+  for (std::size_t i = 128; i < flat.size(); ++i) ASSERT_EQ(flat[i], 0) << i;
+  EXPECT_THROW(scenetool::BumpDds(Bytes(100, 0x41)), std::runtime_error);
+}
+
 class MaskManifest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,6 +177,24 @@ TEST_F(MaskManifest, TheMaskJoinsTheGuidTableUnderTheBrushsKey) {
   Json plain = Manifest(Json::array());
   plain["root"]["slides"][0]["constructors"][0].erase("mask");
   EXPECT_EQ(scenetool::WithPackedMasks(plain, dir_), plain);
+}
+
+TEST_F(MaskManifest, ALakesHeightMapJoinsTheGuidTableUnderItsKey) {
+  Json manifest = Manifest(Json::array());
+  manifest["root"]["slides"][0]["layer"] = {{"class", "FakeLake2D"},
+                                            {"version", 2},
+                                            {"heightMap", "pond.png"},
+                                            {"lakeId", "{11111111-2222-3333-4444-555555555555}"},
+                                            {"lakeFlag", 1}};
+  const Json out = scenetool::WithPackedLakeBumps(manifest, dir_);
+  const Json& table = out["resources"]["GuidFiles"];
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_EQ(table[0]["guid"], "{11111111-2222-3333-4444-555555555555}");
+  std::ifstream in(dir_ / "pond.png", std::ios::binary);
+  const Bytes png{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(scenetool::Base64Decode(table[0]["file"]["base64"].get<std::string>()), scenetool::BumpDds(png));
+  manifest["root"]["slides"][0]["layer"].erase("lakeId");
+  EXPECT_THROW(scenetool::WithPackedLakeBumps(manifest, dir_), std::runtime_error);
 }
 
 TEST_F(MaskManifest, AMaskWithoutKeyOrPictureIsAnError) {

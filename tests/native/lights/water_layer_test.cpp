@@ -13,6 +13,8 @@
 #include "effect_writer.h"
 #include "gfx/recording/recording_device.h"
 #include "test_screen.h"
+#include "lights/glass_ball_light.h"
+#include "lights/lake_light.h"
 #include "lights/water_ring_light.h"
 
 namespace {
@@ -209,7 +211,7 @@ TEST_F(WaterLayerTest, WithoutCaptureTargetsTheWaterShowsThePictureInItsPlace) {
   }
 }
 
-// Both layers remake the same things after a reset: the effects of the
+// Every layer remakes the same things after a reset: the effects of the
 // document hear of it, and the capture targets are there again.
 TEST_F(WaterLayerTest, AResetRestoresTheDocumentsEffectsAndTheCaptureTargets) {
   DS_DocResManager manager;
@@ -228,8 +230,12 @@ TEST_F(WaterLayerTest, AResetRestoresTheDocumentsEffectsAndTheCaptureTargets) {
 
   DS_2D_Light plain;
   DS_WaterRingLight water;
-  for (DS_2D_Light* layer : {static_cast<DS_2D_Light*>(&plain), static_cast<DS_2D_Light*>(&water)}) {
-    SCOPED_TRACE(layer == &plain ? "plain layer" : "water layer");
+  DS_GlassBallLight ball;
+  FakeLake2D lake;
+  const std::pair<DS_2D_Light*, const char*> layers[] = {
+      {&plain, "plain layer"}, {&water, "water layer"}, {&ball, "glass ball"}, {&lake, "lake"}};
+  for (const auto& [layer, what] : layers) {
+    SCOPED_TRACE(what);
     Prepare(*layer);
     device->ClearLog();
     layer->ReleaseVolatileResources();
