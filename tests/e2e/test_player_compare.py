@@ -20,23 +20,32 @@ SCENETOOL = os.path.join(BUILD, "native", "tools", "scenetool", "scenetool")
 MEDIA = os.path.join(BUILD, "native", "content", "scenes", "media")
 OUT = os.path.join(BUILD, "test-output", "player-compare")
 WIDE, SQUARISH = (640, 360), (480, 360)
-DEMO = os.path.join(os.path.dirname(__file__), "..", "..", "content", "scenes", "demo.json")
 # The clocks of the compared scenes show this time of day in both programs.
 os.environ["GLIMMER_CLOCK_TIME"] = "10:08:30"
+SCENES = os.path.join(BUILD, "native", "content", "scenes")
 
 
-def demo_hold(name, seconds=4.0):
-    """The demo's time a number of seconds into the hold of the slide with
-    this name: the slides play one after another, each fading in, holding
-    and fading out."""
-    with open(DEMO, encoding="utf-8") as f:
-        slides = json.load(f)["root"]["slides"]
-    start = 0.0
-    for slide in slides:
-        if slide["name"] == name:
-            return start + slide["fadeIn"] + seconds
-        start += slide["fadeIn"] + slide["hold"] + slide["fadeOut"]
-    raise KeyError(f"the demo has no slide named {name!r}")
+def demo_slide(name, seconds=4.0):
+    """A document of the demo that holds only the slide with this name, and
+    the time a number of seconds into its hold. Drawing a late slide of the
+    whole demo would mean drawing every frame before it in both programs.
+    The manifest lies next to the build's copy of the demo, so that the
+    files it names are found; the document goes to the output folder."""
+    with open(os.path.join(SCENES, "demo.json"), encoding="utf-8") as f:
+        manifest = json.load(f)
+    slides = [slide for slide in manifest["root"]["slides"] if slide["name"] == name]
+    if not slides:
+        raise KeyError(f"the demo has no slide named {name!r}")
+    manifest["root"]["slides"] = slides
+    slug = "".join(c if c.isalnum() else "-" for c in name.lower())
+    source = os.path.join(SCENES, f"compare-{slug}.json")
+    document = os.path.join(OUT, f"demo-{slug}.dds")
+    os.makedirs(OUT, exist_ok=True)
+    with open(source, "w", encoding="utf-8") as f:
+        json.dump(manifest, f, ensure_ascii=False)
+    subprocess.run([SCENETOOL, "pack", source, "-o", document], check=True, capture_output=True)
+    # The only slide of a show starts fully faded in.
+    return document, seconds
 
 
 def picture_document(path):
@@ -116,14 +125,14 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("water-rings", SCR, 3.0, "stretch", WIDE, 4.0),
             ("water-rings-fitted", SCR, 6.0, "fit", SQUARISH, 4.0),
             ("forest-rays-and-dust", SCR, 20.0, "stretch", WIDE, 4.0),
-            ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
-            ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
-            ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
-            ("meadow-butterflies-and-clock", SCR, demo_hold("Butterflies in the meadow"), "stretch", WIDE, 4.0),
-            ("meadow-butterflies-and-clock-fitted", SCR, demo_hold("Butterflies in the meadow", 7.0), "fit", SQUARISH,
+            ("pond-and-sun-brushes", *demo_slide("Pond and sun at dusk"), "stretch", WIDE, 4.0),
+            ("meadow-watermark-flowers-grass-fish-birds", *demo_slide("Meadow at dusk"), "stretch", WIDE, 4.0),
+            ("storm-lightning-discharge-sparkles", *demo_slide("Storm at night"), "fit", WIDE, 4.0),
+            ("meadow-butterflies-and-clock", *demo_slide("Butterflies in the meadow"), "stretch", WIDE, 4.0),
+            ("meadow-butterflies-and-clock-fitted", *demo_slide("Butterflies in the meadow", 7.0), "fit", SQUARISH,
              4.0),
-            ("forest-lake", SCR, demo_hold("Forest lake"), "fit", WIDE, 4.0),
-            ("night-in-a-glass-ball", SCR, demo_hold("Night in a glass ball"), "stretch", WIDE, 4.0),
+            ("forest-lake", *demo_slide("Forest lake"), "fit", WIDE, 4.0),
+            ("night-in-a-glass-ball", *demo_slide("Night in a glass ball"), "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
