@@ -20,9 +20,9 @@ class TextureCacheTest : public MediaTest {
   TextureCache cache_;
 };
 
-TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
-  const ByteVector png = Png(300, 200);
-  const TextureRef ref = TextureFromMemory(png);
+// The texture of a 300 x 200 picture: the source size on a 512 x 256
+// texture of one level in the managed pool.
+void ExpectPictureOf300By200(const TextureRef& ref) {
   ASSERT_TRUE(ref.texture);
   EXPECT_EQ(ref.width, 300u);
   EXPECT_EQ(ref.height, 200u);
@@ -33,6 +33,12 @@ TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
   EXPECT_EQ(desc.height, 256u);
   EXPECT_EQ(desc.pool, gfx::Pool::Managed);
   EXPECT_EQ(ref.texture->LevelCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
+  const ByteVector png = Png(300, 200);
+  const TextureRef ref = TextureFromMemory(png);
+  ExpectPictureOf300By200(ref);
   EXPECT_EQ(device_->Log().back(), "CreateTextureFromFileInMemory(" + std::to_string(png.size()) +
                                        " bytes, mips 1, 0, Managed, filter 4, mip filter 1) -> tex1 from 300x200");
 }
@@ -55,16 +61,10 @@ TEST_F(TextureCacheTest, PicturesMadeWhileDeferringHaveTheirSizeAtOnceAndTheirTe
     none = TextureFromMemory(ByteVector{1, 2, 3});
   }
   EXPECT_FALSE(none.texture);
-  ASSERT_TRUE(ref.texture);
-  EXPECT_EQ(ref.width, 300u);
-  EXPECT_EQ(ref.height, 200u);
-  EXPECT_NEAR(ref.aspect, 0.6667f, 1e-4);
+  ExpectPictureOf300By200(ref);
   gfx::SurfaceDesc desc;
   ASSERT_EQ(ref.texture->GetLevelDesc(0, &desc), core::kOk);
-  EXPECT_EQ(desc.width, 512u);
-  EXPECT_EQ(desc.height, 256u);
   EXPECT_EQ(desc.format, expected.format);
-  EXPECT_EQ(desc.pool, gfx::Pool::Managed);
   const std::string made_whole = "CreateTextureFromFileInMemory(" + std::to_string(png.size()) + " bytes";
   EXPECT_EQ(CountLines(device_->Log(), made_whole), 0);
   EXPECT_EQ(pictures.Waiting(), 1u);
