@@ -11,7 +11,7 @@ in the same run, so that the figures share the machine's load:
   fast as the player draws them): its frames per second
   and the longest interval between two of its frames.
 
-    tools/wine.sh e2e tests/e2e/measure_smooth.py [SECONDS] [LABEL=BUILD_DIR ...]
+    tools/wine.sh e2e tests/e2e/measure_smooth.py [--saver-only] [SECONDS] [LABEL=BUILD_DIR ...]
 
 Each BUILD_DIR holds win/glimmersaver.scr (with shared_assets.dll beside it)
 and native/src/player/glimmerplayer, as a build tree does; without any, the
@@ -78,8 +78,11 @@ def player_run(player, document, frames):
 def main():
     seconds = 60
     builds = []
+    saver_only = False
     for arg in sys.argv[1:]:
-        if "=" in arg:
+        if arg == "--saver-only":
+            saver_only = True
+        elif "=" in arg:
             label, path = arg.split("=", 1)
             builds.append((label, path))
         else:
@@ -102,6 +105,8 @@ def main():
             print(f"  longest interval {worst:.0f} ms; {sum(1 for v in longest if v > 100)} seconds with one above 100 ms")
         else:
             print("  (this build's frame log has no interval column)")
+        if saver_only:
+            continue
         fps, worst, out = player_run(player, scr, frames)
         print(f"[{label}] player headless, whole demo ({total} s of scene, {frames} frames): {out}", flush=True)
 
