@@ -28,7 +28,7 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
   core::SceneContext loading = SlotContext(slot);
   loading.resources = document.resources.get();
   const core::ScopedSceneContext scene(loading);
-  show->PrepareFirstSlide();
+  show->PrepareSlides();
   ExtractAudioFiles(show->audio, services.temp_files);
   show->SetStretchAll(services.stretch ? services.stretch() : true);
 
@@ -41,14 +41,14 @@ void LoadSlot(SceneSlot& slot, const SlotServices& services) {
 }
 
 // One piece of what the first preparation left for later: the music first
-// (it is heard), then the slides.
+// (it is heard), then one decoded picture per frame.
 void ContinueSlotStart(SceneSlot& slot, BackgroundMusic& music) {
   if (slot.music_waiting) {
     slot.music_waiting = false;
     music.StepPlayList(slot.slide_show->audio, slot.play_position);
     return;
   }
-  slot.slide_show->PrepareWaitingSlide();
+  if (slot.resources) slot.resources->Textures().Deferred.FillDecoded(1);
 }
 
 }  // namespace

@@ -39,8 +39,9 @@ struct SceneSlot {
   std::unique_ptr<DS_SlideShow_Light> slide_show;
   // The entry of slide_show->audio the next play-list step starts.
   std::size_t play_position = 0;
-  // The first preparation leaves the music's first step and the other
-  // slides for after the unit's first frame (see DrawSceneSlot).
+  // The first preparation leaves the music's first step and the decoding of
+  // the later slides' pictures for after the unit's first frame (see
+  // DrawSceneSlot).
   bool music_waiting = false;
   bool frame_drawn = false;
 };
@@ -79,10 +80,12 @@ void LeaveSceneSlot(SceneSlot& slot);
 // Makes the slot's scene ready for its unit's device, which is the current
 // one. The first time the slot loads its own copy of the document (or takes
 // the one read already; its resource manager joins the slot's context),
-// prepares the slide the show opens with (device resources, runtime objects), writes the audio files
-// where the player can open them, gives every slide the stretch setting and
-// sets the play list to its first entry; the list's first step and the other
-// slides wait for the unit's first frame to be drawn (see DrawSceneSlot).
+// prepares every slide in stored order (device resources, runtime objects;
+// the pictures of all but the opening slide decoded later, see
+// DS_SlideShow_Light::PrepareSlides), writes the audio files where the
+// player can open them, gives every slide the stretch setting and sets the
+// play list to its first entry; the list's first step waits for the unit's
+// first frame to be drawn (see DrawSceneSlot).
 // Later (after a device reset) the current slide's volatile resources and the
 // music graph come back and the play list steps to its next file. Any
 // failure answers kErrMissingMedia; a document that is missing or cannot be
@@ -94,9 +97,8 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
 // cleared: the slide's layer covers all of it. A slot without a scene draws
 // black. Every frame after the first (so once the first one is on the
 // screen) first does one piece of the work the first preparation left: the
-// play list's first step, then one waiting slide per frame, in the order the
-// show reaches them. A slide the show switches to before its turn is
-// prepared on the spot; one that fails then is left out of the show.
+// play list's first step (handed to the music, which may play on a thread
+// of its own), then the texels of one decoded picture per frame.
 void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time);
 
 // Before the unit's device is reset or goes: the music stops and its graph

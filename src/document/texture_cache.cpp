@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/scene_context.h"
+#include "document/deferred_pictures.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -33,8 +34,11 @@ TextureRef TextureFromBytes(std::span<const std::uint8_t> bytes, const gfx::Text
   if (!device || bytes.empty()) return ref;
   gfx::ImageInfo info;
   Ref<Texture> texture;
-  if (core::Failed(device->CreateTextureFromFileInMemory(bytes.data(), bytes.size(), load, &texture, &info)) ||
-      !texture) {
+  DeferredPictures* deferring = DeferPicturesScope::Current();
+  const bool deferred = deferring && deferring->Defer(*device, bytes, load, &texture, &info) && texture;
+  if (!deferred &&
+      (core::Failed(device->CreateTextureFromFileInMemory(bytes.data(), bytes.size(), load, &texture, &info)) ||
+       !texture)) {
     return ref;
   }
   ref.texture = std::move(texture);

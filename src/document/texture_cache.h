@@ -18,6 +18,7 @@
 
 #include "core/math.h"
 #include "document/archive.h"
+#include "document/deferred_pictures.h"
 #include "gfx/device.h"
 #include "platform/module_resources.h"
 
@@ -118,4 +119,6 @@ class TextureCache {
   // stay apart. At most one record is kept per entry.
   std::map<std::pair<platform::LibraryHandle, std::int64_t>, std::vector<MeshRecord>> LibraryMeshes;
   std::map<std::u16string, platform::LibraryHandle> Libraries;
+  // Pictures made while their decoding was put off (see DeferPicturesScope).
+  DeferredPictures Deferred;
 };

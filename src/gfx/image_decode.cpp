@@ -81,25 +81,41 @@ bool DecodeDds(const std::uint8_t* p, std::size_t size, const TextureLoad& load,
 
 }  // namespace
 
+bool PlanImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out) {
+  *out = DecodedImage{};
+  if (!data || size == 0 || size > INT_MAX) return false;
+  if (!ReadImageHeader(data, size, &out->info)) return false;
+  if (out->info.file_format == ImageFileFormat::Dds) return false;
+  const std::uint32_t sw = out->info.width, sh = out->info.height;
+  if (sw > kMaxImageSide || sh > kMaxImageSide) return false;
+  const Format file_format = out->info.format;
+  const Format format = load.format == Format::FromFile || load.format == Format::Unknown ? file_format : load.format;
+  if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
+  const std::uint32_t dw = Side(load.width, sw), dh = Side(load.height, sh);
+  if (dw == 0 || dh == 0 || dw > kMaxImageSide || dh > kMaxImageSide) return false;
+  out->format = format;
+  out->width = dw;
+  out->height = dh;
+  out->level_count = Levels(load.mip_levels, 1, dw, dh);
+  return true;
+}
+
 bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out) {
   *out = DecodedImage{};
   if (!data || size == 0 || size > INT_MAX) return false;
   if (!ReadImageHeader(data, size, &out->info)) return false;
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (out->info.file_format == ImageFileFormat::Dds) return DecodeDds(p, size, load, out);
+  if (!PlanImage(data, size, load, out)) return false;
 
   const std::uint32_t sw = out->info.width, sh = out->info.height;
-  if (sw > kMaxImageSide || sh > kMaxImageSide) return false;
-  const Format file_format = out->info.format;
-  Format format = load.format == Format::FromFile || load.format == Format::Unknown ? file_format : load.format;
-  if (format != Format::A8R8G8B8 && format != Format::X8R8G8B8) return false;
-  const std::uint32_t dw = Side(load.width, sw), dh = Side(load.height, sh);
-  if (dw == 0 || dh == 0 || dw > kMaxImageSide || dh > kMaxImageSide) return false;
-
   int w = 0, h = 0, n = 0;
   std::unique_ptr<stbi_uc, void (*)(void*)> rgba(stbi_load_from_memory(p, static_cast<int>(size), &w, &h, &n, 4),
                                                 stbi_image_free);
-  if (!rgba || std::uint32_t(w) != sw || std::uint32_t(h) != sh) return false;
+  if (!rgba || std::uint32_t(w) != sw || std::uint32_t(h) != sh) {
+    *out = DecodedImage{};
+    return false;
+  }
   stbi_uc* px = rgba.get();
   if (load.color_key != 0) {
     for (std::size_t i = 0; i < std::size_t(sw) * sh; ++i) {
@@ -108,15 +124,11 @@ bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, De
       if (argb == load.color_key) std::memset(t, 0, 4);
     }
   }
-  std::vector<std::uint8_t> top = Resize(px, sw, sh, dw, dh, load.filter);
+  std::vector<std::uint8_t> top = Resize(px, sw, sh, out->width, out->height, load.filter);
   // R, G, B, A bytes to the B, G, R, A of an ARGB word in memory.
   for (std::size_t i = 0; i < top.size(); i += 4) std::swap(top[i], top[i + 2]);
-  if (format == Format::X8R8G8B8)
+  if (out->format == Format::X8R8G8B8)
     for (std::size_t i = 3; i < top.size(); i += 4) top[i] = 0xFF;
-  out->format = format;
-  out->width = dw;
-  out->height = dh;
-  out->level_count = Levels(load.mip_levels, 1, dw, dh);
   out->levels.push_back(std::move(top));
   return true;
 }

@@ -33,4 +33,10 @@ constexpr std::uint32_t kMaxImageSide = 8192;
 // limit and for target formats this loader does not convert to.
 bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out);
 
+// What DecodeImage would make of a picture (PNG, JPEG, BMP, TGA), read from
+// its header alone: the info, format, size and level count, no texels. A
+// texture can be made to that plan before the picture is decoded. False
+// where DecodeImage would fail on the header, and for DDS files.
+bool PlanImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out);
+
 }  // namespace gfx

@@ -2,6 +2,7 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <system_error>
@@ -75,17 +76,25 @@ int RunHeadless(const PlayerOptions& options, const SceneSource& source, platfor
   // Frames as fast as the device draws them, the scene's time advancing by
   // one frame of the frame rate each.
   const std::uint64_t frames = options.frames ? *options.frames : 600;
+  // The longest interval between two frames tells a pause that the mean
+  // rate hides (a slide prepared inside one frame, say). The first frame
+  // has no frame before it: its time is the start-up's.
   const auto start = std::chrono::steady_clock::now();
   const double cpu_start = CpuSeconds();
+  auto previous = start;
+  double longest = 0;
   for (std::uint64_t i = 0; i < frames; ++i) {
     scene.DrawFrame(static_cast<float>(static_cast<double>(i) / options.fps));
     glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    if (i > 0) longest = std::max(longest, std::chrono::duration<double>(now - previous).count());
+    previous = now;
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = CpuSeconds() - cpu_start;
   out << "glimmerplayer: " << frames << " frames at " << w << "x" << h << " on " << context->Renderer() << ": "
       << wall << " s, " << static_cast<double>(frames) / wall << " frames per second, " << 1000.0 * cpu / frames
-      << " ms CPU per frame\n";
+      << " ms CPU per frame, longest interval between frames " << 1000.0 * longest << " ms\n";
   return kExitOk;
 }
 

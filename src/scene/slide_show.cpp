@@ -4,7 +4,9 @@
 #include <exception>
 
 #include "core/scene_context.h"
+#include "document/deferred_pictures.h"
 #include "document/param_io.h"
+#include "document/resource_manager.h"
 #include "document/scene_document.h"
 #include "layers/quad_mesh.h"
 
@@ -184,6 +186,15 @@ void DS_SlideShow_Light::PrepareFirstSlide() {
     throw DocumentError(0, "no slide of the slide show can be shown");
 }
 
+void DS_SlideShow_Light::PrepareSlides() {
+  PrepareFirstSlide();
+  TextureCache* cache = CurrentTextureCache();
+  std::optional<DeferPicturesScope> deferring;
+  if (cache) deferring.emplace(cache->Deferred);
+  while (PrepareWaitingSlide()) {
+  }
+}
+
 bool DS_SlideShow_Light::PrepareWaitingSlide() {
   const int count = static_cast<int>(slides.size());
   const int start = currentSlide ? nextIndex : 0;
@@ -226,6 +237,9 @@ void DS_SlideShow_Light::Move(float time) {
     if (time - startTime > total(*currentSlide)) {
       // At worst the current slide again, when every other one failed: it
       // then stays as it is.
+      // The pictures still on their way are all in place before another
+      // slide shows (by now they are long decoded).
+      if (TextureCache* cache = CurrentTextureCache()) cache->Deferred.FillAll();
       const int next = ReadySlideAtOrAfter(nextIndex);
       nextIndex = (next + 1) % static_cast<int>(slides.size());
       if (slides[static_cast<std::size_t>(next)].get() != currentSlide) {

@@ -113,6 +113,14 @@ class DS_SlideShow_Light : public DS_IOF_Item {
   // leaves every other slide waiting, so that the first picture need not
   // wait for all of them. Throws DocumentError when no slide can be shown.
   void PrepareFirstSlide();
+  // Right after loading: every slide, in stored order, so that the random
+  // numbers their objects draw come in the order of the slides whatever
+  // the show does later. The slide the show opens with is prepared as
+  // PrepareFirstSlide does; the pictures of the others are made to their
+  // sizes at once and decoded while the show runs (see DeferredPictures),
+  // each in place before the show switches to a slide. Throws as
+  // PrepareFirstSlide; a later slide that fails is left out.
+  void PrepareSlides();
   // Prepares one waiting slide, the one the show reaches soonest; answers
   // false when none waits. A slide is in any case prepared before the show
   // switches to it. A waiting slide whose preparation fails is left out of

@@ -51,7 +51,8 @@ class Saver:
 
     def frame_rates(self, path=None):
         """The frame rates written to the frame log so far (each line: the
-        rate, then the number of device units)."""
+        rate, the number of device units, the longest interval between two
+        frames in milliseconds, the number of device resets)."""
         path = path or self.frame_log
         try:
             with open(path) as f:
@@ -61,14 +62,14 @@ class Saver:
 
     def resets(self, path=None):
         """How many device resets the saver had done at its last frame-log
-        line (the line's third number); 0 before the first line."""
+        line (the line's fourth number); 0 before the first line."""
         path = path or self.frame_log
         try:
             with open(path) as f:
                 lines = [line.split() for line in f if line.strip()]
         except FileNotFoundError:
             return 0
-        return int(lines[-1][2]) if lines and len(lines[-1]) > 2 else 0
+        return int(lines[-1][3]) if lines and len(lines[-1]) > 3 else 0
 
     def close(self):
         """Asks the saver to close its windows, then makes sure it is gone."""

@@ -215,6 +215,7 @@ class CD3DScreensaver {
   float time_ = 0;
   float elapsed_time_ = 0;
   float frame_rate_ = 0;
+  float longest_interval_ms_ = 0;  // between two frames of the last measured span
 
  private:
   class Steps;

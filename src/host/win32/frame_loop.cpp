@@ -89,8 +89,9 @@ double CD3DScreensaver::ClockSeconds() {
 
 void CD3DScreensaver::OpenFrameLog() {
   // A developer's switch: GLIMMER_FRAME_LOG names a file that receives, once
-  // a second, the measured frame rate, the number of device units and the
-  // number of device resets so far.
+  // a second, the measured frame rate, the number of device units, the
+  // longest interval between two frames of that second in milliseconds and
+  // the number of device resets so far.
   wchar_t path[MAX_PATH];
   const DWORD n = GetEnvironmentVariableW(L"GLIMMER_FRAME_LOG", path, MAX_PATH);
   if (n > 0 && n < MAX_PATH) frame_log_ = _wfopen(path, L"w");
@@ -258,9 +259,10 @@ void CD3DScreensaver::RunFrame() {
 }
 
 void CD3DScreensaver::MeasureFrameRate() {
-  const std::optional<float> rate = frame_clock_.CountFrame(ClockSeconds());
+  const std::optional<FrameClock::Rate> rate = frame_clock_.CountFrame(ClockSeconds());
   if (!rate) return;
-  frame_rate_ = *rate;
+  frame_rate_ = rate->frames_per_second;
+  longest_interval_ms_ = rate->longest_interval_ms;
   ShowFrameRate();
 }
 
@@ -268,7 +270,7 @@ void CD3DScreensaver::ShowFrameRate() {
   const std::wstring label = std::to_wstring(static_cast<int>(frame_rate_ + 0.5f)) + L" fps";
   for (DeviceUnit& unit : units_) unit.frame_rate_label = label;
   if (frame_log_) {
-    std::fprintf(frame_log_, "%.2f %zu %lu\n", frame_rate_, units_.size(), resets_done_);
+    std::fprintf(frame_log_, "%.2f %zu %.1f %lu\n", frame_rate_, units_.size(), longest_interval_ms_, resets_done_);
     std::fflush(frame_log_);
   }
 }

@@ -11,6 +11,8 @@
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_temp_files.h"
 #include "platform/memory/recording_audio_player.h"
+#include "core/random.h"
+#include "core/text.h"
 #include "sprites/god_ray.h"
 
 namespace app {
@@ -85,7 +87,7 @@ struct SlotFixture : ::testing::Test {
   }
 };
 
-TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestForAfterTheFirstFrame) {
+TEST_F(SlotFixture, FirstPreparationMakesEverySlideReadyAndLeavesTheMusicForAfterTheFirstFrame) {
   document = DocumentWith({{u"C:\\Authoring\\first.wav", {1, 2, 3}}, {u"C:\\Authoring\\second.wav", {4, 5}}}, 3);
   for (const bool stretched : {true, false}) {
     SCOPED_TRACE(stretched ? "stretched" : "fitted");
@@ -97,14 +99,15 @@ TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestFor
     ASSERT_TRUE(slot.slide_show);
     ASSERT_TRUE(slot.resources);
     EXPECT_EQ(core::CurrentScene().resources, slot.resources.get());
-    // The opening slide has its runtime objects and its constructors are
-    // gone; the others wait.
+    // Every slide has its runtime objects and its constructors are gone.
     const auto& slides = slot.slide_show->slides;
     ASSERT_EQ(slides.size(), 3u);
-    EXPECT_EQ(slides[0]->objects.size(), 1u);
-    EXPECT_TRUE(slides[0]->constructors.empty());
-    EXPECT_EQ(slides[2]->constructors.size(), 1u);
-    EXPECT_EQ(slides[0]->layer->stretch, stretched);
+    for (std::size_t i = 0; i < slides.size(); ++i) {
+      EXPECT_EQ(slides[i]->objects.size(), i % 2 == 0 ? 1u : 0u) << i;
+      EXPECT_TRUE(slides[i]->constructors.empty()) << i;
+      EXPECT_FALSE(slides[i]->waitingForPreparation) << i;
+      EXPECT_EQ(slides[i]->layer->stretch, stretched) << i;
+    }
     // The audio went to the temporary folder; nothing plays yet.
     EXPECT_EQ(files.files[kTemp + u"first.wav"], (std::vector<std::uint8_t>{1, 2, 3}));
     EXPECT_EQ(files.files[kTemp + u"second.wav"], (std::vector<std::uint8_t>{4, 5}));
@@ -113,30 +116,86 @@ TEST_F(SlotFixture, FirstPreparationMakesTheOpeningSlideReadyAndLeavesTheRestFor
     EXPECT_EQ(player.calls, Calls{});
     EXPECT_EQ(slot.play_position, 0u);
 
-    // Frame by frame: the first is drawn with nothing else done; each later
-    // one first does one piece of what waits, the music first.
-    struct Frame {
-      Calls calls;
-      std::vector<bool> waiting;
-    };
-    const std::vector<Frame> frames = {
-        {{}, {false, true, true}},
-        {{"play C:\\Temp\\first.wav", "volume 0"}, {false, true, true}},
-        {{}, {false, false, true}},
-        {{}, {false, false, false}},
-        {{}, {false, false, false}},
-    };
+    // The first frame is drawn with nothing else done; the second starts
+    // the music.
+    const std::vector<Calls> frames = {{}, {"play C:\\Temp\\first.wav", "volume 0"}, {}};
     for (std::size_t f = 0; f < frames.size(); ++f) {
       SCOPED_TRACE("frame " + std::to_string(f + 1));
       player.calls.clear();
       DrawFrames(slot, 1);
-      EXPECT_EQ(player.calls, frames[f].calls);
-      for (std::size_t i = 0; i < slides.size(); ++i) EXPECT_EQ(slides[i]->waitingForPreparation, frames[f].waiting[i]) << i;
+      EXPECT_EQ(player.calls, frames[f]);
     }
-    EXPECT_EQ(slides[2]->objects.size(), 1u);
-    for (const auto& slide : slides) EXPECT_EQ(slide->layer->stretch, stretched);
     EXPECT_EQ(slot.play_position, 1u);
   }
+}
+
+// Draws noted by the objects below while a test watches.
+std::vector<std::string>* g_draws = nullptr;
+
+// Like the sprite families, an object that draws from the random generator
+// when it is made and each time it moves; its constructor's name tells the
+// draws of the slides apart.
+class RandomDrawingObject : public DS_ABObj {
+ public:
+  explicit RandomDrawingObject(std::string name) : DS_ABObj(nullptr), name_(std::move(name)) {}
+  void Move(float) override { Note("move"); }
+  void Note(const std::string& what) {
+    const int value = core::Random();
+    if (g_draws) g_draws->push_back(what + " " + name_ + " " + std::to_string(value));
+  }
+
+ private:
+  std::string name_;
+};
+
+class RandomDrawingConstructor : public DS_ABObj_Constructor {
+ public:
+  void Transfer(FieldIO& io) override {
+    Header(io, header);
+    DS_ABObj_Constructor::Transfer(io);
+  }
+  std::unique_ptr<DS_ABObj> CreateObject() override {
+    auto object = std::make_unique<RandomDrawingObject>(core::Utf16ToUtf8(name));
+    object->Note("make");
+    return object;
+  }
+  ClassHeader header{u"TestRandomDrawingConstructor", 1};
+};
+const bool random_drawing_registered =
+    ConstructorRegistry().Register<RandomDrawingConstructor>(u"TestRandomDrawingConstructor");
+
+TEST_F(SlotFixture, TheSlidesDrawTheirRandomNumbersInStoredOrderBeforeTheShowMovesAtAll) {
+  // Three slides of one such object each (named after its slide).
+  SceneDocument made;
+  auto show = std::make_unique<DS_SlideShow_Light>();
+  for (const char16_t* name : {u"0", u"1", u"2"}) {
+    show->slides.push_back(std::make_unique<DS_SlideContainer>());
+    show->slides.back()->layer = std::make_unique<DS_2D_Light>();
+    auto constructor = std::make_unique<RandomDrawingConstructor>();
+    constructor->name = name;
+    show->slides.back()->constructors.push_back(std::move(constructor));
+  }
+  made.root = std::move(show);
+  made.resources = std::make_unique<DS_DocResManager>();
+  document = WriteSceneDocument(made);
+
+  // The generator's values from the same start, in the order a show that
+  // prepares its slides one after another, then moves, draws them.
+  core::SeedRandom(7);
+  std::vector<int> values;
+  for (int i = 0; i < 8; ++i) values.push_back(core::Random());
+  const auto v = [&](int i) { return std::to_string(values[static_cast<std::size_t>(i)]); };
+
+  std::vector<std::string> draws;
+  g_draws = &draws;
+  core::SeedRandom(7);
+  SceneSlot slot;
+  Select(slot);
+  ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
+  DrawFrames(slot, 5);
+  g_draws = nullptr;
+  EXPECT_EQ(draws, (std::vector<std::string>{"make 0 " + v(0), "make 1 " + v(1), "make 2 " + v(2), "move 0 " + v(3),
+                                             "move 0 " + v(4), "move 0 " + v(5), "move 0 " + v(6), "move 0 " + v(7)}));
 }
 
 TEST_F(SlotFixture, AResetBeforeTheMusicStartedStartsItOnce) {

@@ -40,16 +40,40 @@ TEST(FrameClock, RateIsMeasuredOverSpansOfMoreThanASecond) {
   // 30 frames 40 ms apart: frame 25 lands on exactly one second, which is
   // not yet more than one; frame 26 at 1.04 s gives 26 / 1.04 = 25 fps.
   for (int i = 1; i <= 30; ++i)
-    if (auto r = clock.CountFrame(kBoot + i * 0.040)) rates.push_back(*r);
+    if (auto r = clock.CountFrame(kBoot + i * 0.040)) rates.push_back(r->frames_per_second);
   ASSERT_EQ(rates.size(), 1u);
   EXPECT_NEAR(rates[0], 25.0f, 1e-3);
   // The next span counts only its own frames: 4 so far (1.08 .. 1.20 s),
   // then frames 100 ms apart; the one at 2.10 s ends a span of 13 frames
   // in 1.06 s.
   for (int i = 1; i <= 10; ++i)
-    if (auto r = clock.CountFrame(kBoot + 1.20 + i * 0.100)) rates.push_back(*r);
+    if (auto r = clock.CountFrame(kBoot + 1.20 + i * 0.100)) rates.push_back(r->frames_per_second);
   ASSERT_EQ(rates.size(), 2u);
   EXPECT_NEAR(rates[1], 13 / 1.06f, 1e-3);
+}
+
+TEST(FrameClock, EachSpanReportsItsLongestIntervalBetweenFrames) {
+  // Frame times after the start; the first frame has no interval before it
+  // (the time to it is the start-up, not a pause between frames).
+  const struct {
+    const char* what;
+    std::vector<double> frames;
+    std::vector<float> longest_ms;  // one per span that ended
+  } cases[] = {
+      {"steady 40 ms", {0.5, 0.54, 0.58, 0.62, 0.66, 0.70, 0.74, 0.78, 0.82, 0.86, 0.90, 0.94, 0.98, 1.02}, {40}},
+      {"start-up before the first frame", {0.9, 0.93, 0.96, 0.99, 1.02}, {30}},
+      {"one pause of 350 ms", {0.7, 0.73, 1.08}, {350}},
+      {"a new span forgets the pause of the one before", {0.1, 0.9, 1.2, 1.6, 2.0, 2.3}, {800, 400}},
+  };
+  for (const auto& c : cases) {
+    FrameClock clock;
+    clock.Start(kBoot);
+    std::vector<float> longest;
+    for (double t : c.frames)
+      if (auto r = clock.CountFrame(kBoot + t)) longest.push_back(r->longest_interval_ms);
+    ASSERT_EQ(longest.size(), c.longest_ms.size()) << c.what;
+    for (std::size_t i = 0; i < longest.size(); ++i) EXPECT_NEAR(longest[i], c.longest_ms[i], 0.01) << c.what;
+  }
 }
 
 }  // namespace

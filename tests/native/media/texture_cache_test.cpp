@@ -2,10 +2,13 @@
 // shared by origin, and the library / orphan / embedded-copy rules.
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
+#include "document/deferred_pictures.h"
 #include "document/texture_cache.h"
+#include "gfx/image_decode.h"
 #include "media_fixture.h"
 
 namespace {
@@ -17,9 +20,9 @@ class TextureCacheTest : public MediaTest {
   TextureCache cache_;
 };
 
-TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
-  const ByteVector png = Png(300, 200);
-  const TextureRef ref = TextureFromMemory(png);
+// The texture of a 300 x 200 picture: the source size on a 512 x 256
+// texture of one level in the managed pool.
+void ExpectPictureOf300By200(const TextureRef& ref) {
   ASSERT_TRUE(ref.texture);
   EXPECT_EQ(ref.width, 300u);
   EXPECT_EQ(ref.height, 200u);
@@ -30,8 +33,57 @@ TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
   EXPECT_EQ(desc.height, 256u);
   EXPECT_EQ(desc.pool, gfx::Pool::Managed);
   EXPECT_EQ(ref.texture->LevelCount(), 1u);
+}
+
+TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
+  const ByteVector png = Png(300, 200);
+  const TextureRef ref = TextureFromMemory(png);
+  ExpectPictureOf300By200(ref);
   EXPECT_EQ(device_->Log().back(), "CreateTextureFromFileInMemory(" + std::to_string(png.size()) +
                                        " bytes, mips 1, 0, Managed, filter 4, mip filter 1) -> tex1 from 300x200");
+}
+
+TEST_F(TextureCacheTest, PicturesMadeWhileDeferringHaveTheirSizeAtOnceAndTheirTexelsOnceFilled) {
+  const ByteVector png = Png(300, 200);
+  gfx::TextureLoad load;
+  load.mip_levels = 1;
+  load.filter = gfx::ImageFilter::Triangle;
+  load.mip_filter = gfx::ImageFilter::None;
+  gfx::DecodedImage expected;
+  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), load, &expected));
+
+  DeferredPictures pictures;
+  TextureRef ref, none;
+  {
+    const DeferPicturesScope deferring(pictures);
+    ref = TextureFromMemory(png);
+    // What is no picture gives nothing, deferred or not.
+    none = TextureFromMemory(ByteVector{1, 2, 3});
+  }
+  EXPECT_FALSE(none.texture);
+  ExpectPictureOf300By200(ref);
+  gfx::SurfaceDesc desc;
+  ASSERT_EQ(ref.texture->GetLevelDesc(0, &desc), core::kOk);
+  EXPECT_EQ(desc.format, expected.format);
+  const std::string made_whole = "CreateTextureFromFileInMemory(" + std::to_string(png.size()) + " bytes";
+  EXPECT_EQ(CountLines(device_->Log(), made_whole), 0);
+  EXPECT_EQ(pictures.Waiting(), 1u);
+  // Out of the scope pictures are made whole again.
+  EXPECT_TRUE(TextureFromMemory(png).texture);
+  EXPECT_EQ(CountLines(device_->Log(), made_whole), 1);
+
+  pictures.FillAll();
+  EXPECT_EQ(pictures.Waiting(), 0u);
+  EXPECT_EQ(pictures.FillDecoded(1), 0);
+  gfx::LockedRect locked;
+  ASSERT_EQ(ref.texture->LockRect(0, &locked, gfx::LockFlags::ReadOnly), core::kOk);
+  const std::size_t row = 512 * 4;
+  bool same = true;
+  for (std::size_t y = 0; y < 256; ++y)
+    same = same && std::memcmp(static_cast<const std::uint8_t*>(locked.bits) + y * locked.pitch,
+                               &expected.levels[0][y * row], row) == 0;
+  ref.texture->UnlockRect(0);
+  EXPECT_TRUE(same) << "the texels are the decoder's";
 }
 
 TEST_F(TextureCacheTest, BytesThatAreNoPictureGiveANullTextureOfSizeZero) {
