@@ -33,4 +33,11 @@ constexpr std::uint32_t kMaxImageSide = 8192;
 // limit and for target formats this loader does not convert to.
 bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out);
 
+// 32-bit texels (alpha in the fourth byte) of sw x sh resized to dw x dh
+// with the image filter's kind: none and point take the nearest texel; box
+// and triangle weigh every texel a target texel covers, however much the
+// picture shrinks.
+std::vector<std::uint8_t> ResizeTexels(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
+                                       std::uint32_t dh, std::uint32_t filter);
+
 }  // namespace gfx
