@@ -117,6 +117,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
             ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
             ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
+            ("campfire-flame-heat", SCR, demo_hold("Campfire under the stars"), "stretch", WIDE, 6.0),
+            ("falling-code", SCR, demo_hold("Falling code"), "fit", WIDE, 6.0),
         ]
         for case in cases:
             with self.subTest(case[0]):

@@ -29,5 +29,8 @@ void PaintGrassBlade(Canvas& canvas, std::uint32_t seed);
 void PaintFish(Canvas& canvas, std::uint32_t seed);
 void PaintBird(Canvas& canvas, std::uint32_t seed);
 void PaintGhost(Canvas& canvas, std::uint32_t seed);
+void PaintFlame(Canvas& canvas, std::uint32_t seed);
+void PaintFireNoise(Canvas& canvas, std::uint32_t seed);
+void PaintGlyphStrip(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

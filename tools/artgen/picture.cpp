@@ -39,6 +39,12 @@ const PictureKind kPictures[] = {
     {"fish", "a fish facing right with alpha, the fish's picture", 128, 64, true, PaintFish},
     {"bird", "a bird in flight facing right with alpha, the birds' picture", 128, 64, true, PaintBird},
     {"ghost", "a ghost with alpha, the ghosts' picture", 96, 128, true, PaintGhost},
+    {"flame", "tongues of fire with alpha, the flame layer's fire", 256, 256, true, PaintFlame},
+    {"fire_noise", "tileable grey fractal noise, the flame layer's noise", 128, 128, false, PaintFireNoise},
+    {"heat_bump", "tileable slopes (red, green) around 0.5, the heat shimmer's bump picture", 256, 256, false,
+     PaintWaterBump},
+    {"glyph_strip", "a strip of 18 white glyphs with alpha, one per band, the matrix code's glyphs", 32, 512, true,
+     PaintGlyphStrip},
 };
 
 void Append(void* context, void* data, int size) {

@@ -36,7 +36,7 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
 
 TEST_F(DemoDocument, ShowsEightSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 8u);
+  ASSERT_EQ(slides.size(), 10u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -66,7 +66,7 @@ TEST_F(DemoDocument, ShowsEightSlidesEachWithAnEmbeddedPicture) {
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
   // Wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 7);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 9);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
 }
 
