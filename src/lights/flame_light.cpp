@@ -238,7 +238,9 @@ void DS_FlameLight::DrawImage() {
 
 void DS_FlameLight::DrawBorders() {
   gfx::Device* device = core::CurrentScene().device;
-  if (heatDistortion.value != 0) {
+  // Only the setting that asked for the capture ends it: any other value
+  // would take whatever the capture target last held for the slide.
+  if (UsesBackgroundCopy()) {
     const gfx::Ref<gfx::Texture> scene = EndCapture(false);
     // Without capture targets the slide went to the screen: there is
     // nothing to distort, and the picture stays as drawn.
