@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "effect_description.h"
+#include "effect_writer.h"
 #include "gfx/recording/recording_device.h"
 #include "lights/flame_light.h"
 #include "test_screen.h"
@@ -97,6 +101,38 @@ TEST_F(FlameLayerTest, WithoutAHeatEffectTheSlideIsNotCaptured) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; }),
             4)
       << "the bars alone";
+}
+
+// The heat distortion draws the composed slide through its effect only
+// under the setting that captured it; other values draw the bars alone.
+TEST_F(FlameLayerTest, OnlyHeatDistortion1DrawsTheComposedSlideThroughTheEffect) {
+  std::ifstream in(std::string(GLIMMER_SOURCE_DIR) + "/content/effects/heat_distortion.fxd");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  fxbuild::EffectDescription description;
+  std::vector<std::uint8_t> data;
+  std::string error;
+  ASSERT_TRUE(fxbuild::ParseDescription(text, &description, &error) && fxbuild::BuildEffect(description, &data, &error))
+      << error;
+  const struct {
+    std::int32_t setting;
+    long draws;
+  } cases[] = {{1, 5}, {0, 4}, {2, 4}};
+  for (const auto& c : cases) {
+    DS_FlameLight layer;
+    Prepare(layer, 1920, 1200);
+    ASSERT_EQ(device->CreateEffect(data.data(), data.size(), &layer.heat.effect), core::kOk);
+    layer.heatDistortion.value = c.setting;
+    layer.Move(0.5f);
+    if (layer.UsesBackgroundCopy()) layer.BeginCapture();
+    layer.DrawImage();
+    device->ClearLog();
+    layer.DrawBorders();
+    const auto& log = device->Log();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& l) { return l.rfind("DrawPrimitive", 0) == 0; }),
+              c.draws)
+        << "heatDistortion " << c.setting;
+    EXPECT_EQ(device->CurrentRenderTarget(), device->BackBuffer()) << "heatDistortion " << c.setting;
+  }
 }
 
 TEST_F(FlameLayerTest, TheFireIsDrawnThroughItsShadersAndLeavesNoneBound) {

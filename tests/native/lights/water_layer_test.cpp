@@ -13,6 +13,8 @@
 #include "effect_writer.h"
 #include "gfx/recording/recording_device.h"
 #include "test_screen.h"
+#include "lights/flame_light.h"
+#include "lights/matrix_code_light.h"
 #include "lights/water_ring_light.h"
 
 namespace {
@@ -228,8 +230,11 @@ TEST_F(WaterLayerTest, AResetRestoresTheDocumentsEffectsAndTheCaptureTargets) {
 
   DS_2D_Light plain;
   DS_WaterRingLight water;
-  for (DS_2D_Light* layer : {static_cast<DS_2D_Light*>(&plain), static_cast<DS_2D_Light*>(&water)}) {
-    SCOPED_TRACE(layer == &plain ? "plain layer" : "water layer");
+  DS_FlameLight flame;
+  DS_MatrixCodeLight matrix;
+  for (DS_2D_Light* layer : {static_cast<DS_2D_Light*>(&plain), static_cast<DS_2D_Light*>(&water),
+                             static_cast<DS_2D_Light*>(&flame), static_cast<DS_2D_Light*>(&matrix)}) {
+    SCOPED_TRACE(layer == &plain ? "plain layer" : layer == &water ? "water layer" : layer == &flame ? "flame" : "matrix");
     Prepare(*layer);
     device->ClearLog();
     layer->ReleaseVolatileResources();
