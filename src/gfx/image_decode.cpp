@@ -44,8 +44,10 @@ std::vector<std::uint8_t> ResizeNearest(const std::uint8_t* src, std::uint32_t s
   return out;
 }
 
-std::vector<std::uint8_t> Resize(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
-                                 std::uint32_t dh, std::uint32_t filter) {
+}  // namespace
+
+std::vector<std::uint8_t> ResizeTexels(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
+                                       std::uint32_t dh, std::uint32_t filter) {
   const std::uint32_t kind = filter == ImageFilter::Default ? ImageFilter::Triangle : (filter & 0xFF);
   if ((sw == dw && sh == dh) || kind == ImageFilter::None || kind == ImageFilter::Point)
     return ResizeNearest(src, sw, sh, dw, dh);
@@ -55,6 +57,8 @@ std::vector<std::uint8_t> Resize(const std::uint8_t* src, std::uint32_t sw, std:
                              static_cast<int>(dh), 0, 4, 3, 0, STBIR_EDGE_CLAMP, f, STBIR_COLORSPACE_LINEAR, nullptr);
   return out;
 }
+
+namespace {
 
 bool DecodeDds(const std::uint8_t* p, std::size_t size, const TextureLoad& load, DecodedImage* out) {
   DdsHeader h;
@@ -124,7 +128,7 @@ bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, De
       if (argb == load.color_key) std::memset(t, 0, 4);
     }
   }
-  std::vector<std::uint8_t> top = Resize(px, sw, sh, out->width, out->height, load.filter);
+  std::vector<std::uint8_t> top = ResizeTexels(px, sw, sh, out->width, out->height, load.filter);
   // R, G, B, A bytes to the B, G, R, A of an ARGB word in memory.
   for (std::size_t i = 0; i < top.size(); i += 4) std::swap(top[i], top[i + 2]);
   if (out->format == Format::X8R8G8B8)

@@ -39,4 +39,11 @@ bool DecodeImage(const void* data, std::size_t size, const TextureLoad& load, De
 // where DecodeImage would fail on the header, and for DDS files.
 bool PlanImage(const void* data, std::size_t size, const TextureLoad& load, DecodedImage* out);
 
+// 32-bit texels (alpha in the fourth byte) of sw x sh resized to dw x dh
+// with the image filter's kind: none and point take the nearest texel; box
+// and triangle weigh every texel a target texel covers, however much the
+// picture shrinks.
+std::vector<std::uint8_t> ResizeTexels(const std::uint8_t* src, std::uint32_t sw, std::uint32_t sh, std::uint32_t dw,
+                                       std::uint32_t dh, std::uint32_t filter);
+
 }  // namespace gfx

@@ -99,6 +99,13 @@ void SetBatchQuadColour(ScreenQuadBatch& batch, int i, std::uint32_t colour) {
   for (int k = 0; k < 4; ++k) v[k].color = colour;
 }
 
+void SetBatchQuadTexCoords(ScreenQuadBatch& batch, int i, float leftU, float rightU, float topV, float bottomV) {
+  DX_V::RhwCT* v = QuadVertices(batch, i);
+  if (!v) return;
+  const float uv[4][2] = {{leftU, bottomV}, {leftU, topV}, {rightU, bottomV}, {rightU, topV}};
+  for (int k = 0; k < 4; ++k) v[k].u = uv[k][0], v[k].v = uv[k][1];
+}
+
 void SetBatchTexture(ScreenQuadBatch& batch, gfx::Texture* texture) {
   for (ScreenQuadChunk& chunk : batch.chunks) chunk.texture = gfx::Ref<gfx::Texture>(texture);
 }

@@ -44,6 +44,9 @@ bool LockBatch(ScreenQuadBatch& batch);
 void UnlockBatch(ScreenQuadBatch& batch);
 void SetBatchQuad(ScreenQuadBatch& batch, int i, const core::Vec3& centre, const core::Vec3& a, const core::Vec3& b);
 void SetBatchQuadColour(ScreenQuadBatch& batch, int i, std::uint32_t colour);
+// Texture coordinates of quad i's corners: vertex 0 (left u, bottom v),
+// 1 (left u, top v), 2 (right u, bottom v), 3 (right u, top v).
+void SetBatchQuadTexCoords(ScreenQuadBatch& batch, int i, float leftU, float rightU, float topV, float bottomV);
 
 void SetBatchTexture(ScreenQuadBatch& batch, gfx::Texture* texture);
 

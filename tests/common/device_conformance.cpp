@@ -716,6 +716,55 @@ TEST_F(DeviceConformance, RenderTargetsAndSurfaceCopies) {
   small->UnlockRect(0);
 }
 
+// Filtered copies from compressed pictures, at their size and smaller.
+TEST_F(DeviceConformance, FilteredCopiesDecodeCompressedPictures) {
+  // A compressed picture: red blocks on the left half, green on the right.
+  Ref<Texture> dxt;
+  ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, Format::DXT1, Pool::Managed, &dxt), core::kOk);
+  LockedRect blocks;
+  ASSERT_EQ(dxt->LockRect(0, &blocks, 0), core::kOk);
+  for (int by = 0; by < 16; ++by) {
+    auto* block = static_cast<std::uint8_t*>(blocks.bits) + std::size_t(by) * blocks.pitch;
+    for (int bx = 0; bx < 16; ++bx, block += 8) {
+      const std::uint16_t colour = bx < 8 ? 0xF800 : 0x07E0;  // 5-6-5 red, green
+      const std::uint8_t b[8] = {std::uint8_t(colour & 0xFF), std::uint8_t(colour >> 8), 0, 0, 0, 0, 0, 0};
+      std::memcpy(block, b, 8);
+    }
+  }
+  dxt->UnlockRect(0);
+
+  const struct {
+    const char* what;
+    Texture* source;
+    std::uint32_t side;
+    int x;
+    Rgba want;
+    int tolerance;
+  } cases[] = {
+      {"compressed, same size, left", dxt.Get(), 64, 10, {255, 0, 0}, 4},
+      {"compressed, same size, right", dxt.Get(), 64, 50, {0, 255, 0}, 4},
+      {"compressed, a quarter, left", dxt.Get(), 16, 2, {255, 0, 0}, 4},
+      {"compressed, a quarter, right", dxt.Get(), 16, 13, {0, 255, 0}, 4},
+  };
+  for (const auto& c : cases) {
+    Ref<Texture> small;
+    ASSERT_EQ(device->CreateTexture(c.side, c.side, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &small), core::kOk);
+    Ref<Surface> from, to;
+    c.source->GetSurfaceLevel(0, &from);
+    small->GetSurfaceLevel(0, &to);
+    ASSERT_EQ(device->LoadSurfaceFromSurface(to.Get(), from.Get(), ImageFilter::Triangle), core::kOk) << c.what;
+    LockedRect r;
+    ASSERT_EQ(small->LockRect(0, &r, LockFlags::ReadOnly), core::kOk);
+    const auto* texel = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.bits) +
+                                                               std::size_t(c.side / 2) * r.pitch) + c.x;
+    const int red = (*texel >> 16) & 0xFF, green = (*texel >> 8) & 0xFF, blue = *texel & 0xFF;
+    small->UnlockRect(0);
+    EXPECT_NEAR(red, c.want.r, c.tolerance) << c.what;
+    EXPECT_NEAR(green, c.want.g, c.tolerance) << c.what;
+    EXPECT_NEAR(blue, c.want.b, c.tolerance) << c.what;
+  }
+}
+
 // --- shaders: assembly text, constants, and what follows them
 
 class DeviceConformanceShader : public DeviceConformance {

@@ -133,6 +133,8 @@ class PlayerAgainstSaver(unittest.TestCase):
              4.0),
             ("forest-lake", *demo_slide("Forest lake"), "fit", WIDE, 4.0),
             ("night-in-a-glass-ball", *demo_slide("Night in a glass ball"), "stretch", WIDE, 4.0),
+            ("campfire-flame-heat", *demo_slide("Campfire under the stars"), "stretch", WIDE, 6.0),
+            ("falling-code", *demo_slide("Falling code"), "fit", WIDE, 6.0),
         ]
         for case in cases:
             with self.subTest(case[0]):

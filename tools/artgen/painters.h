@@ -38,5 +38,8 @@ void PaintBallGlint(Canvas& canvas, std::uint32_t seed);
 void PaintBallRim(Canvas& canvas, std::uint32_t seed);
 void PaintBallStand(Canvas& canvas, std::uint32_t seed);
 void PaintLakeRipples(Canvas& canvas, std::uint32_t seed);
+void PaintFlame(Canvas& canvas, std::uint32_t seed);
+void PaintFireNoise(Canvas& canvas, std::uint32_t seed);
+void PaintGlyphStrip(Canvas& canvas, std::uint32_t seed);
 
 }  // namespace artgen

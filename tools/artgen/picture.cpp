@@ -50,6 +50,12 @@ const PictureKind kPictures[] = {
     {"ball_rim", "the glass ball's darker rim with alpha, its second overlay", 256, 256, true, PaintBallRim},
     {"ball_stand", "a wooden stand for the glass ball with alpha", 256, 128, true, PaintBallStand},
     {"lake_ripples", "tileable grey ripple heights, the lake's bump map source", 256, 256, false, PaintLakeRipples},
+    {"flame", "tongues of fire with alpha, the flame layer's fire", 256, 256, true, PaintFlame},
+    {"fire_noise", "tileable grey fractal noise, the flame layer's noise", 128, 128, false, PaintFireNoise},
+    {"heat_bump", "tileable slopes (red, green) around 0.5, the heat shimmer's bump picture", 256, 256, false,
+     PaintWaterBump},
+    {"glyph_strip", "a strip of 18 white glyphs with alpha, one per band, the matrix code's glyphs", 32, 512, true,
+     PaintGlyphStrip},
 };
 
 void Append(void* context, void* data, int size) {

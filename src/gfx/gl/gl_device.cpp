@@ -17,6 +17,7 @@
 #include "gfx/results.h"
 #include "gfx/shader_assembler.h"
 #include "gfx/gl/shader_translate.h"
+#include "gfx/gl/surface_copy.h"
 #include "gfx/gl/translate.h"
 #include "gfx/state_block.h"
 #include "gfx/x_mesh.h"
@@ -362,7 +363,8 @@ class GlDevice : public RefCounted<Device>, public EffectHost {
     GlSurface* dst = AsGl(target);
     GlSurface* src = AsGl(source);
     if (!dst || !src || !dst->texture() || !src->texture()) return kInvalidCall;
-    if (dst->texture()->format().compressed || src->texture()->format().compressed) return kNotAvailable;
+    if (dst->texture()->format().compressed) return kNotAvailable;
+    if (NeedsFilteredCopy(*dst, *src)) return FilteredSurfaceCopy(*dst, *src, filter) ? core::kOk : kInvalidCall;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, copy_fbo_);
     src->Attach(GL_READ_FRAMEBUFFER);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo_);

@@ -34,9 +34,9 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
   EXPECT_NO_THROW(LoadSceneDocument(bytes_));
 }
 
-TEST_F(DemoDocument, ShowsElevenSlidesEachWithAnEmbeddedPicture) {
+TEST_F(DemoDocument, ShowsFifteenSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 11u);
+  ASSERT_EQ(slides.size(), 13u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -66,7 +66,7 @@ TEST_F(DemoDocument, ShowsElevenSlidesEachWithAnEmbeddedPicture) {
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
   // Wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 10);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 12);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
 }
 

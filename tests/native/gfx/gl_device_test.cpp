@@ -51,5 +51,27 @@ TEST_F(GlDeviceTest, DotProductStageLeavesTheAlphaToTheAlphaOperation) {
   ExpectPixel(level.Get(), 32, 32, {63, 63, 63, 128}, 2, "dot product");
 }
 
+// A copy that shrinks a picture a lot weighs every texel, not just those
+// near the target texels' centres (Wine's image library takes the nearest
+// texel here, so this is the OpenGL device's own case).
+TEST_F(GlDeviceTest, FilteredCopiesAverageWhenTheyShrinkALot) {
+  // Upright stripes, one texel in four white: a quarter of the light.
+  const auto stripes = Argb(64, 64, [](std::uint32_t x, std::uint32_t) { return x % 16 < 4 ? 0xFFFFFFFFu : 0xFF000000u; });
+  for (const std::uint32_t side : {2u, 4u}) {
+    Ref<Texture> small;
+    ASSERT_EQ(device->CreateTexture(side, side, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &small), core::kOk);
+    Ref<Surface> from, to;
+    stripes->GetSurfaceLevel(0, &from);
+    small->GetSurfaceLevel(0, &to);
+    ASSERT_EQ(device->LoadSurfaceFromSurface(to.Get(), from.Get(), ImageFilter::Box), core::kOk);
+    LockedRect r;
+    ASSERT_EQ(small->LockRect(0, &r, LockFlags::ReadOnly), core::kOk);
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.bits) +
+                                                             std::size_t(side / 2) * r.pitch);
+    for (std::uint32_t x = 0; x < side; ++x) EXPECT_NEAR(int(row[x] & 0xFF), 64, 8) << side << " wide, texel " << x;
+    small->UnlockRect(0);
+  }
+}
+
 }  // namespace
 }  // namespace gfx::gl::test

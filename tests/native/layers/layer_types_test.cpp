@@ -214,14 +214,20 @@ TEST_F(QuadMeshTest, BatchSplitsIntoChunksOf16383Quads) {
   ASSERT_TRUE(LockBatch(batch));
   SetBatchQuad(batch, 16383, {100, 50, 0}, {10, 0, 0}, {0, 5, 0});
   SetBatchQuadColour(batch, 16383, 0x80FF0000u);
+  SetBatchQuadTexCoords(batch, 16383, 0.25f, 0.75f, 0.5f, 0.625f);
   SetBatchQuad(batch, 20000, {1, 1, 0}, {1, 0, 0}, {0, 1, 0});  // past the end: ignored
+  SetBatchQuadTexCoords(batch, 20000, 9, 9, 9, 9);
   const DX_V::RhwCT* v = batch.chunks[1].mesh.locked;
   const float corners[4][2] = {{90, 55}, {90, 45}, {110, 55}, {110, 45}};
+  // Left-bottom, left-top, right-bottom, right-top, as the positions.
+  const float uvs[4][2] = {{0.25f, 0.625f}, {0.25f, 0.5f}, {0.75f, 0.625f}, {0.75f, 0.5f}};
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(v[k].x, corners[k][0]);
     EXPECT_EQ(v[k].y, corners[k][1]);
     EXPECT_EQ(v[k].rhw, 1.0f);
     EXPECT_EQ(v[k].color, 0x80FF0000u);
+    EXPECT_EQ(v[k].u, uvs[k][0]);
+    EXPECT_EQ(v[k].v, uvs[k][1]);
   }
   // Untouched quads stay reset: position 0, rhw 1, colour 0, default corners.
   const DX_V::RhwCT& rest = batch.chunks[0].mesh.locked[4 * 5 + 2];

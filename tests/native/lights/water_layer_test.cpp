@@ -15,6 +15,8 @@
 #include "test_screen.h"
 #include "lights/glass_ball_light.h"
 #include "lights/lake_light.h"
+#include "lights/flame_light.h"
+#include "lights/matrix_code_light.h"
 #include "lights/water_ring_light.h"
 
 namespace {
@@ -232,8 +234,11 @@ TEST_F(WaterLayerTest, AResetRestoresTheDocumentsEffectsAndTheCaptureTargets) {
   DS_WaterRingLight water;
   DS_GlassBallLight ball;
   FakeLake2D lake;
-  const std::pair<DS_2D_Light*, const char*> layers[] = {
-      {&plain, "plain layer"}, {&water, "water layer"}, {&ball, "glass ball"}, {&lake, "lake"}};
+  DS_FlameLight flame;
+  DS_MatrixCodeLight matrix;
+  const std::pair<DS_2D_Light*, const char*> layers[] = {{&plain, "plain layer"}, {&water, "water layer"},
+                                                         {&ball, "glass ball"},   {&lake, "lake"},
+                                                         {&flame, "flame"},       {&matrix, "matrix"}};
   for (const auto& [layer, what] : layers) {
     SCOPED_TRACE(what);
     Prepare(*layer);
