@@ -39,6 +39,8 @@ const PictureKind kPictures[] = {
     {"fish", "a fish facing right with alpha, the fish's picture", 128, 64, true, PaintFish},
     {"bird", "a bird in flight facing right with alpha, the birds' picture", 128, 64, true, PaintBird},
     {"ghost", "a ghost with alpha, the ghosts' picture", 96, 128, true, PaintGhost},
+    {"lattice_pattern", "a tileable lattice of gold diamonds with alpha, a pattern brush's pattern", 128, 64, true,
+     PaintLatticePattern},
 };
 
 void Append(void* context, void* data, int size) {
