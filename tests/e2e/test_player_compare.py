@@ -117,6 +117,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("pond-and-sun-brushes", SCR, demo_hold("Pond and sun at dusk"), "stretch", WIDE, 4.0),
             ("meadow-watermark-flowers-grass-fish-birds", SCR, demo_hold("Meadow at dusk"), "stretch", WIDE, 4.0),
             ("storm-lightning-discharge-sparkles", SCR, demo_hold("Storm at night"), "fit", WIDE, 4.0),
+            ("forest-under-water", SCR, demo_hold("Forest under water"), "stretch", WIDE, 4.0),
+            ("sky-in-the-pond-background-copy-waves", SCR, demo_hold("Sky in the pond"), "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):
