@@ -11,6 +11,7 @@
 #include "brushes/background_copy.h"
 #include "brushes/brush_obj.h"
 #include "brushes/light_fx.h"
+#include "brushes/move_fx.h"
 #include "brushes/pattern_brush.h"
 #include "brushes/underwater_light.h"
 #include "brushes/water_fx.h"
@@ -301,6 +302,50 @@ TEST_F(BrushConformance, TheUnderwaterLayerWobblesTheSlideAndKeepsTheBarsBlack) 
   EXPECT_NE(frames[0], plain);
   EXPECT_NE(frames[1], frames[0]);
   EXPECT_NE(frames[2], frames[1]);
+}
+
+// Working on the composed picture, which is made off the screen, a brush
+// with a half mask still shows the composed picture in the other half: the
+// screen underneath holds nothing of it.
+TEST_F(BrushConformance, OnTheComposedPictureTheUnmaskedHalfShowsIt) {
+  constexpr std::uint32_t kObject = 0xFF2040A0u;  // (32, 64, 160)
+  const Rgba object{32, 64, 160};
+  auto copy = std::make_unique<DS_BackgroundCopy>();
+  copy->effect = LoadEffect("content/effects/background_copy.fxd");
+  auto waves = std::make_unique<DS_WavesFX>();
+  waves->effect = LoadEffect("content/effects/waves_brush.fxd");
+  auto move = std::make_unique<DS_MoveFX>();
+  move->effect = LoadEffect("content/effects/move_brush.fxd");
+  auto pattern = std::make_unique<DS_PatternBrush>();
+  pattern->effect = LoadEffect("content/effects/pattern_brush.fxd");
+  pattern->frames = {{Argb(2, 2, [](auto, auto) { return 0xFFC02010u; }), 2, 2, 1.0f}};
+  pattern->imageWidth = pattern->imageHeight = 32;
+  struct Case {
+    const char* what;
+    std::unique_ptr<DS_FX_Constructor> brush;
+    Rgba masked;
+  };
+  Case cases[] = {{"background copy", std::move(copy), object},
+               {"waves", std::move(waves), object},
+               {"move", std::move(move), object},
+               {"pattern", std::move(pattern), {192, 32, 16}}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.brush->effect);
+    c.brush->useBackground.value = 1;
+    c.brush->mask = LeftHalfMask();
+    DS_SlideContainer slide;
+    slide.layer = std::move(layer_);
+    slide.objects.push_back(std::make_unique<DS_BrushObj>(std::move(c.brush)));
+    slide.objects.push_back(std::make_unique<ColourObject>(kObject));
+    // What the screen held before: not part of the slide.
+    device->Clear(ClearFlags::Target, 0xFFFF0000, 1.0f, 0);
+    slide.DrawSlide();
+    ExpectPixel(6, 10, c.masked, 3, "masked half");
+    ExpectPixel(kSize - 6, 10, object, 3, "the other half");
+    ExpectPixel(kSize - 6, kSize - 10, object, 3, "the other half");
+    layer_ = std::move(slide.layer);
+  }
 }
 
 }  // namespace
