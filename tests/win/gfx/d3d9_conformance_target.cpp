@@ -36,7 +36,7 @@ class D3D9Target : public ConformanceTarget {
                                                     "underwater"};
     for (const char* name : kBrushEffects)
       if (description == std::string("content/effects/") + name + ".fxd")
-        return ReadFileBytes(std::string(GFX_TEST_BRUSH_EFFECTS) + name + ".fxo");
+        return ReadFileBytes((std::string(GFX_TEST_BRUSH_EFFECTS) + name + ".fxo").c_str());
     return {};
   }
 
