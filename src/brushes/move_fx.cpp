@@ -43,3 +43,29 @@ void DS_MoveFX::Transfer(FieldIO& io) {
   params::ULongDirect(io, "moveMode", moveMode);
   DS_DirectionBased::Transfer(io);
 }
+
+float MoveSway(float phase, std::int32_t mode) {
+  if (mode == 1) return static_cast<float>(FractalNoise(static_cast<double>(phase) * 50.0, 75.0, 0.5, 1));
+  return static_cast<float>(std::sin(static_cast<double>(phase)));
+}
+
+double DS_MoveFX::PhasePeriod() const { return moveMode.value == 1 ? 1.5 * 4096.0 : 2.0 * std::numbers::pi; }
+
+void DS_MoveFX::Animate(float t) {
+  DS_FX_Constructor::Animate(t);
+  const float d = MoveSway(speed.phase, moveMode.value) * amount.derived;
+  moveOffset[0] = direction.x * d;
+  moveOffset[1] = direction.y * d;
+}
+
+void DS_MoveFX::Paint(DS_2D_Light& layer) {
+  if (gfx::Effect* fx = effect.Get()) fx->SetFloatArray("Direction", moveOffset);
+  ApplyBrush(*this, layer);
+}
+
+void DS_MoveFX::CopyRuntimeState(const DS_FX_Constructor& from) {
+  DS_DirectionBased::CopyRuntimeState(from);
+  const auto& move = static_cast<const DS_MoveFX&>(from);
+  moveOffset[0] = move.moveOffset[0];
+  moveOffset[1] = move.moveOffset[1];
+}

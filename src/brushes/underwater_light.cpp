@@ -1,5 +1,7 @@
 #include "brushes/underwater_light.h"
 
+#include "core/scene_context.h"
+
 namespace {
 const bool registered = LightRegistry().Register<FakeUndervater>(u"FakeUndervater");
 }  // namespace
@@ -23,4 +25,31 @@ void FakeUndervater::Transfer(FieldIO& io) {
     io.Nested("underwater", underwater);
   }
   DS_2D_Light::Transfer(io);
+}
+
+void FakeUndervater::CreateDeviceResources() {
+  DS_2D_Light::CreateDeviceResources();
+  gfx::Ref<gfx::Texture> none;
+  underwater.Prepare(none);
+}
+
+void FakeUndervater::DrawPictureQuad(gfx::Texture* texture) {
+  gfx::Device* device = core::CurrentScene().device;
+  if (!device || !texture) return;
+  ApplyCamera(*device);
+  device->SetTransform(gfx::TransformState::World, imageQuad.world * laidOut.camera.imageWorld);
+  device->SetTexture(0, texture);
+  imageQuad.Draw(*device);
+}
+
+void FakeUndervater::DrawBorders() {
+  const gfx::Ref<gfx::Texture> composed = EndCapture(false);
+  if (composed) {
+    SetBackgroundCopy(composed);
+    if (underwater.effect)
+      underwater.Paint(*this);
+    else
+      DrawPictureQuad(composed.Get());
+  }
+  DS_2D_Light::DrawBorders();
 }

@@ -37,3 +37,18 @@ void DS_WavesFX::Transfer(FieldIO& io) {
   params::ULongDirect(io, "oppositeWaves", oppositeWaves);
   DS_FX_Constructor::Transfer(io);
 }
+
+double DS_WavesFX::PhasePeriod() const { return WobblePhasePeriod(); }
+
+void DS_WavesFX::Paint(DS_2D_Light& layer) {
+  if (gfx::Effect* fx = effect.Get()) {
+    const float travel[2] = {-direction.x, -direction.y};
+    const float second[2] = {directionN.x, directionN.y};
+    fx->SetFloatArray("direction", travel);
+    fx->SetFloatArray("direction_n", second);
+    fx->SetFloat("frequency", 1.0f / wavelength.derived);
+    fx->SetFloat("amplitude", amplitude.derived);
+    fx->SetFloat("time", speed.phase * kWobbleTimePerPhase);
+  }
+  ApplyBrush(*this, layer);
+}

@@ -2,6 +2,7 @@
 // The waves brush: waves run across the masked picture.
 
 #include "brushes/fx_constructor.h"
+#include "brushes/underwater_fx.h"
 #include "core/math.h"
 #include "params/function_controls.h"
 
@@ -16,6 +17,13 @@ class DS_WavesFX : public DS_FX_Constructor {
   // The direction of travel and the second direction from angle and
   // oppositeWaves.
   void UpdateDirection();
+
+  // "direction" (the negated direction of travel), "direction_n",
+  // "frequency" = 1 / wavelength, "amplitude", "time" = 0.08 p, then
+  // ApplyBrush.
+  void Paint(DS_2D_Light& layer) override;
+  // The waves repeat when their time has grown by 2 pi.
+  double PhasePeriod() const override;
 
   ClassHeader wavesHeader{u"DS_WavesFX", 1};
   params::UINTSclaleTo<float> amplitude{50, 0.00025f, 0.0f};

@@ -135,6 +135,8 @@ class PlayerAgainstSaver(unittest.TestCase):
             ("night-in-a-glass-ball", *demo_slide("Night in a glass ball"), "stretch", WIDE, 4.0),
             ("campfire-flame-heat", *demo_slide("Campfire under the stars"), "stretch", WIDE, 6.0),
             ("falling-code", *demo_slide("Falling code"), "fit", WIDE, 6.0),
+            ("forest-under-water", *demo_slide("Forest under water"), "stretch", WIDE, 4.0),
+            ("sky-in-the-pond-background-copy-waves", *demo_slide("Sky in the pond"), "stretch", WIDE, 4.0),
         ]
         for case in cases:
             with self.subTest(case[0]):

@@ -1,5 +1,6 @@
 // The shader brushes' pictures: the water brush's bump picture and the
 // masks the demo paints over its dusk picture.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -70,6 +71,29 @@ void PaintDuskSunMask(Canvas& canvas, std::uint32_t seed) {
     const float r = std::hypot(dx, dy);
     Color c{1.0f, 1.0f, 1.0f};
     c.a = Smoothstep(0.16f, 0.03f, r) * Smoothstep(0.62f, 0.595f, y / h);
+    return c;
+  });
+}
+
+}  // namespace artgen
+
+namespace artgen {
+
+// A tileable pattern for the pattern brush, twice as wide as high: on a
+// clear ground, a lattice of soft gold diamonds joined by thin threads,
+// with whole numbers of diamonds across and down so that the tiles meet
+// seamlessly.
+void PaintLatticePattern(Canvas& canvas, std::uint32_t) {
+  const float w = static_cast<float>(canvas.width), h = static_cast<float>(canvas.height);
+  ForEachPixel(canvas, [&](float x, float y) {
+    // One diamond per half width, centred in its cell.
+    const float cu = std::fmod(x / w * 2.0f, 1.0f) - 0.5f, cv = y / h - 0.5f;
+    const float diamond = std::fabs(cu) + std::fabs(cv);
+    const float body = Smoothstep(0.36f, 0.30f, diamond);
+    const float ring = Smoothstep(0.05f, 0.0f, std::fabs(diamond - 0.45f));
+    const float a = std::max(body, ring * 0.8f);
+    Color c{1.0f, 0.78f - 0.3f * body * (1.0f - diamond), 0.25f + 0.5f * ring};
+    c.a = a;
     return c;
   });
 }

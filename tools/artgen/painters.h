@@ -19,6 +19,7 @@ void PaintRainStreak(Canvas& canvas, std::uint32_t seed);
 void PaintWaterBump(Canvas& canvas, std::uint32_t seed);
 void PaintDuskPondMask(Canvas& canvas, std::uint32_t seed);
 void PaintDuskSunMask(Canvas& canvas, std::uint32_t seed);
+void PaintLatticePattern(Canvas& canvas, std::uint32_t seed);
 void PaintWatermark(Canvas& canvas, std::uint32_t seed);
 void PaintFlower(Canvas& canvas, std::uint32_t seed);
 void PaintDischargeSheet(Canvas& canvas, std::uint32_t seed);

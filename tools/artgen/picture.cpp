@@ -56,6 +56,8 @@ const PictureKind kPictures[] = {
      PaintWaterBump},
     {"glyph_strip", "a strip of 18 white glyphs with alpha, one per band, the matrix code's glyphs", 32, 512, true,
      PaintGlyphStrip},
+    {"lattice_pattern", "a tileable lattice of gold diamonds with alpha, a pattern brush's pattern", 128, 64, true,
+     PaintLatticePattern},
 };
 
 void Append(void* context, void* data, int size) {

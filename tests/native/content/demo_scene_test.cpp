@@ -26,6 +26,24 @@ class DemoDocument : public ::testing::Test {
     ASSERT_FALSE(bytes_.empty()) << DEMO_DOCUMENT;
     dump_ = scenetool::DumpDocument(bytes_);
   }
+  // Each brush's mask is in the GUID table under its key, as the 512 x 512
+  // A8 texture with its mip chain.
+  void ExpectMasksInTheGuidTable(const scenetool::Json& brushes) {
+    const auto& table = dump_["resources"]["GuidFiles"];
+    for (const auto& brush : brushes) {
+      const auto& key = brush["base"]["maskId"];
+      const scenetool::Json* entry = nullptr;
+      for (const auto& e : table)
+        if (e["guid"] == key) entry = &e;
+      ASSERT_NE(entry, nullptr) << key;
+      const auto& texture = (*entry)["file"]["texture"];
+      EXPECT_EQ(texture["format"], "A8");
+      EXPECT_EQ(texture["width"], 512);
+      EXPECT_EQ(texture["height"], 512);
+      EXPECT_EQ(texture["levels"], 10);
+    }
+  }
+
   const std::vector<std::uint8_t> bytes_ = ReadBytes(DEMO_DOCUMENT);
   scenetool::Json dump_;
 };
@@ -36,7 +54,7 @@ TEST_F(DemoDocument, LoadsWithTheSaversLoader) {
 
 TEST_F(DemoDocument, ShowsFifteenSlidesEachWithAnEmbeddedPicture) {
   const auto& slides = dump_["root"]["slides"];
-  ASSERT_EQ(slides.size(), 13u);
+  ASSERT_EQ(slides.size(), 15u);
   const auto& images = dump_["resources"]["RawImages"];
   std::vector<std::pair<int, int>> sizes;
   for (const auto& slide : slides) {
@@ -66,7 +84,7 @@ TEST_F(DemoDocument, ShowsFifteenSlidesEachWithAnEmbeddedPicture) {
   EXPECT_EQ(slides[0]["layer"]["class"], "DS_WaterRingLight");
   // Wide pictures and one 4:3, which shows bars when the user turns
   // stretching off.
-  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 12);
+  EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1920, 1080)), 14);
   EXPECT_EQ(std::count(sizes.begin(), sizes.end(), std::make_pair(1440, 1080)), 1);
 }
 
@@ -82,19 +100,28 @@ TEST_F(DemoDocument, TheBrushSlidesMasksAreInTheGuidTable) {
   ASSERT_EQ(constructors.size(), 2u);
   EXPECT_EQ(constructors[0]["class"], "DS_LightFX");
   EXPECT_EQ(constructors[1]["class"], "DS_WaterFX");
-  const auto& table = dump_["resources"]["GuidFiles"];
-  for (const auto& brush : constructors) {
-    const auto& key = brush["base"]["maskId"];
-    const scenetool::Json* entry = nullptr;
-    for (const auto& e : table)
-      if (e["guid"] == key) entry = &e;
-    ASSERT_NE(entry, nullptr) << key;
-    const auto& texture = (*entry)["file"]["texture"];
-    EXPECT_EQ(texture["format"], "A8");
-    EXPECT_EQ(texture["width"], 512);
-    EXPECT_EQ(texture["height"], 512);
-    EXPECT_EQ(texture["levels"], 10);
+  ExpectMasksInTheGuidTable(constructors);
+}
+
+// The forest slide is seen from under water, fish and all; on the pond the
+// sky shows through a background copy, rippled by waves over it.
+TEST_F(DemoDocument, TheUnderwaterAndReflectionSlides) {
+  const scenetool::Json* under = nullptr;
+  const scenetool::Json* reflection = nullptr;
+  for (const auto& slide : dump_["root"]["slides"]) {
+    if (slide["name"] == "Forest under water") under = &slide;
+    if (slide["name"] == "Sky in the pond") reflection = &slide;
   }
+  ASSERT_NE(under, nullptr);
+  ASSERT_NE(reflection, nullptr);
+  EXPECT_EQ((*under)["layer"]["class"], "FakeUndervater");
+  EXPECT_EQ((*under)["layer"]["underwater"]["base"]["effectLink"]["stamp"], 88);
+  EXPECT_FALSE((*under)["constructors"].empty());
+  const auto& brushes = (*reflection)["constructors"];
+  ASSERT_EQ(brushes.size(), 2u);
+  EXPECT_EQ(brushes[0]["class"], "DS_WavesFX");
+  EXPECT_EQ(brushes[1]["class"], "DS_BackgroundCopy");
+  ExpectMasksInTheGuidTable(brushes);
 }
 
 TEST_F(DemoDocument, PlaysTwoPiecesOfMusicAsWav) {

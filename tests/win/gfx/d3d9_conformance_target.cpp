@@ -30,6 +30,13 @@ class D3D9Target : public ConformanceTarget {
     };
     for (const auto& e : kEffects)
       if (description == e.description) return ReadFileBytes(e.compiled);
+    // The other brushes' effects, compiled beside the tests under their
+    // own names.
+    static constexpr const char* kBrushEffects[] = {"background_copy", "waves_brush", "pattern_brush", "move_brush",
+                                                    "underwater"};
+    for (const char* name : kBrushEffects)
+      if (description == std::string("content/effects/") + name + ".fxd")
+        return ReadFileBytes((std::string(GFX_TEST_BRUSH_EFFECTS) + name + ".fxo").c_str());
     return {};
   }
 
