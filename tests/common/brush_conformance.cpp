@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -323,12 +324,14 @@ TEST_F(BrushConformance, OnTheComposedPictureTheUnmaskedHalfShowsIt) {
   struct Case {
     const char* what;
     std::unique_ptr<DS_FX_Constructor> brush;
-    Rgba masked;
+    std::optional<Rgba> masked;  // none: the brush changes the object in its own way
   };
   Case cases[] = {{"background copy", std::move(copy), object},
-               {"waves", std::move(waves), object},
-               {"move", std::move(move), object},
-               {"pattern", std::move(pattern), {192, 32, 16}}};
+                  {"waves", std::move(waves), object},
+                  {"move", std::move(move), object},
+                  {"pattern", std::move(pattern), Rgba{192, 32, 16}},
+                  {"light", Light(), std::nullopt},
+                  {"water", Water(), std::nullopt}};
   for (auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.brush->effect);
@@ -341,7 +344,7 @@ TEST_F(BrushConformance, OnTheComposedPictureTheUnmaskedHalfShowsIt) {
     // What the screen held before: not part of the slide.
     device->Clear(ClearFlags::Target, 0xFFFF0000, 1.0f, 0);
     slide.DrawSlide();
-    ExpectPixel(6, 10, c.masked, 3, "masked half");
+    if (c.masked) ExpectPixel(6, 10, *c.masked, 3, "masked half");
     ExpectPixel(kSize - 6, 10, object, 3, "the other half");
     ExpectPixel(kSize - 6, kSize - 10, object, 3, "the other half");
     layer_ = std::move(slide.layer);
