@@ -10,5 +10,5 @@ mkdir -p "$out/seeds" "$out/corpus"
 for f in "$root"/content/examples/*.json "$root"/content/scenes/demo.json; do
   sed -E 's#"(\.\./pictures|media)/#"#g' "$f" >"$out/seeds/$(basename "$f")"
 done
-grep -hoE '"(file|mask)": *"[^"/\\]*"' "$out"/seeds/*.json | sed -E 's/.*"([^"]*)"$/\1/' | sort -u |
+grep -hoE '"(file|mask|heightMap)": *"[^"/\\]*"' "$out"/seeds/*.json | sed -E 's/.*"([^"]*)"$/\1/' | sort -u |
   while read -r name; do cp "$root/tests/fixtures/images/seed_rgba.png" "$out/$name"; done
