@@ -8,6 +8,7 @@ build/test-output/player-compare/ for a person to look at."""
 
 import json
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -30,7 +31,8 @@ def demo_slide(name, seconds=4.0):
     the time a number of seconds into its hold. Drawing a late slide of the
     whole demo would mean drawing every frame before it in both programs.
     The manifest lies next to the build's copy of the demo, so that the
-    files it names are found; the document goes to the output folder."""
+    files it names are found; the document goes to the output folder, with
+    the shared library beside it as beside the saver."""
     with open(os.path.join(SCENES, "demo.json"), encoding="utf-8") as f:
         manifest = json.load(f)
     slides = [slide for slide in manifest["root"]["slides"] if slide["name"] == name]
@@ -44,6 +46,8 @@ def demo_slide(name, seconds=4.0):
     with open(source, "w", encoding="utf-8") as f:
         json.dump(manifest, f, ensure_ascii=False)
     subprocess.run([SCENETOOL, "pack", source, "-o", document], check=True, capture_output=True)
+    # Both programs look for the libraries a document names in its folder.
+    shutil.copy2(os.path.join(BUILD, "win", "shared_assets.dll"), OUT)
     # The only slide of a show starts fully faded in.
     return document, seconds
 
