@@ -15,130 +15,40 @@ long VolumeLevel(std::uint32_t volume, bool mute) {
 BackgroundMusic::BackgroundMusic(SoundSettingsReader read_settings)
     : read_settings_(std::move(read_settings)) {}
 
-BackgroundMusic::~BackgroundMusic() {
-  if (!thread_.joinable()) return;
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    ending_ = true;
-  }
-  wake_.notify_one();
-  thread_.join();
-}
-
-void BackgroundMusic::RunOnOwnThread(std::function<void()> events_ready) {
-  if (thread_.joinable()) return;
-  events_ready_ = std::move(events_ready);
-  thread_ = std::thread([this] { PlayerThread(); });
-}
-
-void BackgroundMusic::PlayerThread() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      wake_.wait(hold, [this] { return ending_ || !work_.empty(); });
-      // What was asked before the end is still done: a stop or a release
-      // must reach the player.
-      if (work_.empty()) return;
-      work = std::move(work_.front());
-      work_.pop_front();
-    }
-    work();
-  }
-}
-
-void BackgroundMusic::Do(std::function<void()> work) {
-  if (!thread_.joinable()) {
-    work();
-    return;
-  }
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    work_.push_back(std::move(work));
-  }
-  wake_.notify_one();
-}
-
 void BackgroundMusic::StartAudioGraph(platform::AudioPlayer& player) {
   player_ = &player;
-  Do([this] { player_->StartAudioGraph(); });
+  player_->StartAudioGraph();
 }
 
 void BackgroundMusic::StartAudioGraphLater(platform::AudioPlayer& player) {
   player_ = &player;
-  Do([this] { graph_waiting_ = true; });
+  graph_waiting_ = true;
 }
 
 void BackgroundMusic::RestoreAudioGraph() {
-  Do([this] { RestoreGraphNow(); });
-}
-
-void BackgroundMusic::RestoreGraphNow() {
   graph_waiting_ = false;
   if (player_ && !player_->HasAudioGraph()) player_->StartAudioGraph();
 }
 
 long BackgroundMusic::NextAudioEvent() {
-  if (!thread_.joinable()) return player_ ? player_->NextAudioEvent() : platform::kNoAudioEvent;
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    if (!events_.empty()) {
-      const long code = events_.front();
-      events_.pop_front();
-      return code;
-    }
-    if (fetch_asked_) return platform::kNoAudioEvent;
-    fetch_asked_ = true;
-  }
-  Do([this] { FetchEvents(); });
-  return platform::kNoAudioEvent;
-}
-
-void BackgroundMusic::FetchEvents() {
-  std::deque<long> fetched;
-  if (player_)
-    for (long code = player_->NextAudioEvent(); code != platform::kNoAudioEvent; code = player_->NextAudioEvent())
-      fetched.push_back(code);
-  {
-    const std::lock_guard<std::mutex> hold(lock_);
-    fetch_asked_ = false;
-    events_.insert(events_.end(), fetched.begin(), fetched.end());
-  }
-  // One call per event: the saver answers each of its messages with one.
-  if (events_ready_)
-    for (std::size_t i = 0; i < fetched.size(); ++i) events_ready_();
+  return player_ ? player_->NextAudioEvent() : platform::kNoAudioEvent;
 }
 
 void BackgroundMusic::ApplyVolume(bool mute) {
-  Do([this, mute] {
-    if (player_) player_->SetVolume(VolumeLevel(settings().volume, mute));
-  });
+  if (player_) player_->SetVolume(VolumeLevel(settings_.volume, mute));
 }
 
 void BackgroundMusic::StopAudio() {
-  Do([this] {
-    if (player_) player_->StopAudio();
-  });
+  if (player_) player_->StopAudio();
 }
 
 void BackgroundMusic::ReleaseAudioGraph() {
-  Do([this] {
-    if (player_) player_->ReleaseAudioGraph();
-  });
-}
-
-SoundSettings BackgroundMusic::settings() const {
-  const std::lock_guard<std::mutex> hold(lock_);
-  return settings_;
+  if (player_) player_->ReleaseAudioGraph();
 }
 
 void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position) {
-  Do([this, &audio, &position] { StepNow(audio, position); });
-}
-
-void BackgroundMusic::StepNow(const AudioList& audio, std::size_t& position) {
   if (audio.empty()) return;
-  if (graph_waiting_) RestoreGraphNow();
+  if (graph_waiting_) RestoreAudioGraph();
   if (position >= audio.size()) position = 0;
   const auto advance = [&] { position = (position + 1) % audio.size(); };
   if (!player_ || !player_->HasAudioGraph()) {
@@ -151,12 +61,8 @@ void BackgroundMusic::StepNow(const AudioList& audio, std::size_t& position) {
         entry && platform::IsLocalFilePath(entry->data.file_name) && player_->PlayFile(entry->data.file_name);
     advance();
     if (playing) {
-      if (read_settings_) {
-        const SoundSettings read = read_settings_(settings());
-        const std::lock_guard<std::mutex> hold(lock_);
-        settings_ = read;
-      }
-      if (player_) player_->SetVolume(VolumeLevel(settings().volume, settings().muted));
+      if (read_settings_) settings_ = read_settings_(settings_);
+      ApplyVolume(settings_.muted);
       return;
     }
   }

@@ -4,15 +4,11 @@
 // chose. Which player plays (DirectShow, a recording one in tests) is decided
 // by the program; this code decides what plays and how loud.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -35,22 +31,6 @@ using AudioList = std::vector<std::unique_ptr<DS_AudioFile>>;
 class BackgroundMusic {
  public:
   explicit BackgroundMusic(SoundSettingsReader read_settings);
-  // Finishes what the player thread was given, then ends it.
-  ~BackgroundMusic();
-  BackgroundMusic(const BackgroundMusic&) = delete;
-  BackgroundMusic& operator=(const BackgroundMusic&) = delete;
-
-  // From now on the player is driven from a thread of its own: building its
-  // graph and starting a file take the player a second or more, which the
-  // caller's thread (the frame loop) must not wait for. Every operation
-  // below then only hands its work to that thread, in the order given, and
-  // returns. Events the player reports are fetched there too:
-  // NextAudioEvent answers those fetched already and asks for more, and
-  // `events_ready` is called (on the player thread) whenever some were
-  // fetched, so that the caller asks again (the saver posts itself the
-  // graph's event message). The play list and the position given to
-  // StepPlayList must outlive the music.
-  void RunOnOwnThread(std::function<void()> events_ready);
 
   // Music plays through this player from now on; builds its graph. Only the
   // full-screen and test runs call this: without it nothing ever plays.
@@ -80,32 +60,13 @@ class BackgroundMusic {
   // plays nothing.
   void StepPlayList(const AudioList& audio, std::size_t& position);
 
-  // The settings read last.
-  SoundSettings settings() const;
+  const SoundSettings& settings() const { return settings_; }
 
  private:
-  // Runs the work at once, or on the player thread when there is one.
-  void Do(std::function<void()> work);
-  void PlayerThread();
-  void FetchEvents();
-  void RestoreGraphNow();
-  void StepNow(const AudioList& audio, std::size_t& position);
-
   platform::AudioPlayer* player_ = nullptr;  // null: no music in this run
   bool graph_waiting_ = false;               // StartAudioGraphLater: not built yet
   SoundSettingsReader read_settings_;
   SoundSettings settings_;
-
-  // The player thread, once RunOnOwnThread was called; everything below is
-  // shared with it under the lock.
-  std::thread thread_;
-  mutable std::mutex lock_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> work_;
-  bool ending_ = false;
-  std::deque<long> events_;      // fetched, not yet answered
-  bool fetch_asked_ = false;     // a fetch waits in work_
-  std::function<void()> events_ready_;
 };
 
 // The plain file name an entry's bytes are written under in the temporary

@@ -108,9 +108,6 @@ void CZedudScreensaver::OnMediaEvent(long event_code) {
 
 void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
   audio_player_ = std::make_unique<platform::DirectShowAudioPlayer>(notify_window);
-  // The graph is built, and files start, on the music's own thread; the
-  // events it fetches come back to the window as the graph's own message.
-  music_.RunOnOwnThread([notify_window] { PostMessageW(notify_window, WM_APP, 0, 0); });
   music_.StartAudioGraphLater(*audio_player_);
 }
 

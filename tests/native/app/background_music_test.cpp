@@ -2,11 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/memory/memory_temp_files.h"
@@ -154,49 +150,6 @@ TEST_F(PlayListFixture, AfterAReleaseTheRestoredGraphPlaysTheNextFile) {
   music.StepPlayList(list, position);
   EXPECT_EQ(player.calls, (Calls{"stop", "release", "start", "play b.wav", "volume 0"}));
   EXPECT_EQ(player.playing, u"b.wav");
-}
-
-// A player whose graph takes as long to build as the test wants.
-struct SlowGraphPlayer : platform::RecordingAudioPlayer {
-  std::promise<void> open;
-  std::shared_future<void> gate = open.get_future().share();
-  void StartAudioGraph() override {
-    gate.wait();
-    RecordingAudioPlayer::StartAudioGraph();
-  }
-};
-
-TEST(BackgroundMusicOnItsOwnThread, TheCallerNeverWaitsForThePlayerAndStillGetsItsEvents) {
-  SlowGraphPlayer player;
-  player.playable = {u"a.wav"};
-  const AudioList list = MakeList({u"a.wav"});
-  std::size_t position = 0;
-  std::atomic<int> ready{0};
-  {
-    BackgroundMusic music{[](const SoundSettings& s) { return s; }};
-    music.RunOnOwnThread([&] { ++ready; });
-    music.StartAudioGraphLater(player);
-    // The graph is still being built: the step has returned all the same.
-    music.StepPlayList(list, position);
-    EXPECT_TRUE(player.calls.empty());
-    // The player is held before its first call: the test may set it up.
-    player.events = {platform::kAudioComplete};
-    // Nothing fetched yet: the answer is "none", and a fetch is on its way.
-    EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);
-    EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);
-    player.open.set_value();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ready == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_EQ(ready, 1) << "the fetched event was not announced";
-    EXPECT_EQ(music.NextAudioEvent(), platform::kAudioComplete);
-    EXPECT_EQ(player.calls, (Calls{"start", "play a.wav", "volume 0"}));
-    EXPECT_EQ(position, 0u);
-    // Work handed over before the music goes still reaches the player.
-    music.StopAudio();
-    music.ReleaseAudioGraph();
-  }
-  EXPECT_EQ(player.calls, (Calls{"start", "play a.wav", "volume 0", "stop", "release"}));
 }
 
 TEST(TempAudioName, KeepsAPlainLastNameAndMakesOneForAnythingElse) {
