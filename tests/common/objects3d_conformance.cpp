@@ -13,7 +13,7 @@
 #include "core/random.h"
 #include "core/scene_context.h"
 #include "core/unit_screen.h"
-#include "device_conformance.h"
+#include "scene_conformance.h"
 #include "document/resource_manager.h"
 #include "layers/layer_2d.h"
 #include "make_png.h"
@@ -65,35 +65,19 @@ std::string Body() {
 }
 std::string Wing() { return XText({{0, 0, 40, 0, 0}, {60, 0, 40, 1, 0}, {60, 0, -40, 1, 1}, {0, 0, -40, 0, 1}}, {{0, 1, 2}, {0, 2, 3}}); }
 
-class ObjectConformance : public DeviceConformance {
+class ObjectConformance : public SceneConformance {
  protected:
-  ObjectConformance() {
-    width_ = 480;
-    height_ = 300;
-  }
-
+  // A dark 480 x 300 picture over the whole back buffer: a picture pixel is
+  // a back-buffer pixel.
   void SetUp() override {
-    DeviceConformance::SetUp();
+    SceneConformance::SetUp();
     if (HasFatalFailure()) return;
-    manager_ = std::make_unique<DS_DocResManager>();
-    scene_.emplace(core::SceneContext{.device = device.Get(), .resources = manager_.get(), .screen = &screen_});
-    // A dark 480 x 300 picture over the whole back buffer: a picture pixel
-    // is a back-buffer pixel.
-    const auto dark = Argb(4, 4, [](auto, auto) { return 0xFF181818u; });
-    layer_ = std::make_unique<DS_2D_Light>();
-    layer_->CreateDeviceResources();
-    layer_->SetImage(dark, 480, 300, 300.0f / 480.0f);
-    layer_->Layout(1, 1);
-    layer_->RecreateVolatileResources();
-    screen_.Show(layer_->Layout(480, 300));
+    SceneConformance::Picture(480, 300);
   }
 
   void TearDown() override {
     objects3d::SetTimeOfDaySource(nullptr);
-    layer_.reset();
-    manager_.reset();
-    scene_.reset();
-    DeviceConformance::TearDown();
+    SceneConformance::TearDown();
   }
 
   // The document's copy of a library resource (mesh text or picture).
@@ -119,10 +103,6 @@ class ObjectConformance : public DeviceConformance {
     layer_->DrawBorders();
   }
 
-  core::UnitScreen screen_{.backBufferWidth = 480, .backBufferHeight = 300};
-  std::unique_ptr<DS_DocResManager> manager_;
-  std::optional<core::ScopedSceneContext> scene_;
-  std::unique_ptr<DS_2D_Light> layer_;
 };
 
 // A white face of size 280 centred at (240, 150) with black hands at 3:00:

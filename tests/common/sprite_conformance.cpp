@@ -11,7 +11,7 @@
 #include "core/random.h"
 #include "core/scene_context.h"
 #include "core/unit_screen.h"
-#include "device_conformance.h"
+#include "scene_conformance.h"
 #include "document/resource_manager.h"
 #include "layers/layer_2d.h"
 #include "make_png.h"
@@ -30,42 +30,9 @@ std::uint32_t OpaqueWhite(int, int, int, int) { return 0xFFFFFFFFu; }
 // Red on the left half, green on the right: which way a picture faces.
 std::uint32_t RedThenGreen(int x, int, int w, int) { return x < w / 2 ? 0xFFFF0000u : 0xFF00FF00u; }
 
-// A 480 x 300 back buffer; the layer's picture fills it exactly, so a
-// picture pixel is scale back-buffer pixels.
-class SpriteConformance : public DeviceConformance {
+// The layer's picture fills the back buffer exactly.
+class SpriteConformance : public SceneConformance {
  protected:
-  SpriteConformance() {
-    width_ = 480;
-    height_ = 300;
-  }
-
-  void SetUp() override {
-    DeviceConformance::SetUp();
-    if (HasFatalFailure()) return;
-    manager_ = std::make_unique<DS_DocResManager>();
-    scene_.emplace(core::SceneContext{.device = device.Get(), .resources = manager_.get(), .screen = &screen_});
-  }
-
-  void TearDown() override {
-    layer_.reset();
-    manager_.reset();
-    scene_.reset();
-    DeviceConformance::TearDown();
-  }
-
-  // A dark picture of w x h picture pixels (the view size) laid out over
-  // the whole back buffer.
-  void Picture(int w, int h) {
-    const auto dark = Argb(4, 4, [](auto, auto) { return 0xFF181818u; });
-    layer_ = std::make_unique<DS_2D_Light>();
-    layer_->CreateDeviceResources();
-    layer_->SetImage(dark, w, h, static_cast<float>(h) / static_cast<float>(w));
-    layer_->Layout(1, 1);
-    layer_->RecreateVolatileResources();
-    screen_.Show(layer_->Layout(static_cast<int>(width_), static_cast<int>(height_)));
-    scale_ = static_cast<float>(width_) / static_cast<float>(w);
-  }
-
   // Points the family at a w x h picture of the document.
   void SpritePicture(DS_BaseSpriteProp& family, int w, int h, std::uint32_t (*argb)(int, int, int, int)) {
     LibraryFile file;
@@ -94,11 +61,6 @@ class SpriteConformance : public DeviceConformance {
     ExpectPixel(static_cast<int>(std::lround(scale_ * x)), static_cast<int>(std::lround(scale_ * y)), want, 16, what);
   }
 
-  core::UnitScreen screen_{.backBufferWidth = 480, .backBufferHeight = 300};
-  std::unique_ptr<DS_DocResManager> manager_;
-  std::optional<core::ScopedSceneContext> scene_;
-  std::unique_ptr<DS_2D_Light> layer_;
-  float scale_ = 1;
 };
 
 // The shipped watermark: a 420-pixel-wide picture centred at (953, 1176)
