@@ -15,40 +15,141 @@ long VolumeLevel(std::uint32_t volume, bool mute) {
 BackgroundMusic::BackgroundMusic(SoundSettingsReader read_settings)
     : read_settings_(std::move(read_settings)) {}
 
+void BackgroundMusic::RunOnOwnThread(std::function<void()> thread_start, std::function<void()> events_ready) {
+  if (thread_.joinable()) return;
+  events_ready_ = std::move(events_ready);
+  ending_ = false;
+  thread_ = std::thread([this, start = std::move(thread_start)] { PlayerThread(start); });
+}
+
+void BackgroundMusic::EndOwnThread() {
+  if (!thread_.joinable()) return;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    // Whatever waits is of no use any more; what ends the music is not.
+    work_.clear();
+    work_.emplace_back([this] {
+      if (player_) {
+        player_->StopAudio();
+        player_->ReleaseAudioGraph();
+      }
+    });
+    ending_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+  thread_ = std::thread();
+  events_.clear();
+  fetch_asked_ = false;
+}
+
+void BackgroundMusic::PlayerThread(const std::function<void()>& thread_start) {
+  if (thread_start) thread_start();
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      wake_.wait(hold, [this] { return ending_ || !work_.empty(); });
+      if (work_.empty()) return;
+      work = std::move(work_.front());
+      work_.pop_front();
+    }
+    work();
+  }
+}
+
+void BackgroundMusic::Do(std::function<void()> work) {
+  if (!thread_.joinable()) {
+    work();
+    return;
+  }
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    work_.push_back(std::move(work));
+  }
+  wake_.notify_one();
+}
+
 void BackgroundMusic::StartAudioGraph(platform::AudioPlayer& player) {
-  player_ = &player;
-  player_->StartAudioGraph();
+  Do([this, &player] {
+    player_ = &player;
+    player_->StartAudioGraph();
+  });
 }
 
 void BackgroundMusic::StartAudioGraphLater(platform::AudioPlayer& player) {
-  player_ = &player;
-  graph_waiting_ = true;
+  Do([this, &player] {
+    player_ = &player;
+    graph_waiting_ = true;
+  });
 }
 
 void BackgroundMusic::RestoreAudioGraph() {
+  Do([this] { RestoreGraphNow(); });
+}
+
+void BackgroundMusic::RestoreGraphNow() {
   graph_waiting_ = false;
   if (player_ && !player_->HasAudioGraph()) player_->StartAudioGraph();
 }
 
 long BackgroundMusic::NextAudioEvent() {
-  return player_ ? player_->NextAudioEvent() : platform::kNoAudioEvent;
+  if (!thread_.joinable()) return player_ ? player_->NextAudioEvent() : platform::kNoAudioEvent;
+  {
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!events_.empty()) {
+      const long code = events_.front();
+      events_.pop_front();
+      return code;
+    }
+    if (fetch_asked_) return platform::kNoAudioEvent;
+    fetch_asked_ = true;
+  }
+  Do([this] { FetchEvents(); });
+  return platform::kNoAudioEvent;
 }
 
-void BackgroundMusic::ApplyVolume(bool mute) {
-  if (player_) player_->SetVolume(VolumeLevel(settings_.volume, mute));
+void BackgroundMusic::FetchEvents() {
+  std::size_t fetched = 0;
+  {
+    std::deque<long> codes;
+    if (player_)
+      for (long code = player_->NextAudioEvent(); code != platform::kNoAudioEvent; code = player_->NextAudioEvent())
+        codes.push_back(code);
+    fetched = codes.size();
+    const std::lock_guard<std::mutex> hold(lock_);
+    fetch_asked_ = false;
+    events_.insert(events_.end(), codes.begin(), codes.end());
+  }
+  // One call per event: the saver answers each of its messages with one.
+  if (events_ready_)
+    for (std::size_t i = 0; i < fetched; ++i) events_ready_();
 }
 
 void BackgroundMusic::StopAudio() {
-  if (player_) player_->StopAudio();
+  Do([this] {
+    if (player_) player_->StopAudio();
+  });
 }
 
 void BackgroundMusic::ReleaseAudioGraph() {
-  if (player_) player_->ReleaseAudioGraph();
+  Do([this] {
+    if (player_) player_->ReleaseAudioGraph();
+  });
+}
+
+SoundSettings BackgroundMusic::settings() const {
+  const std::lock_guard<std::mutex> hold(lock_);
+  return settings_;
 }
 
 void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position) {
+  Do([this, &audio, &position] { StepNow(audio, position); });
+}
+
+void BackgroundMusic::StepNow(const AudioList& audio, std::size_t& position) {
   if (audio.empty()) return;
-  if (graph_waiting_) RestoreAudioGraph();
+  if (graph_waiting_) RestoreGraphNow();
   if (position >= audio.size()) position = 0;
   const auto advance = [&] { position = (position + 1) % audio.size(); };
   if (!player_ || !player_->HasAudioGraph()) {
@@ -61,8 +162,12 @@ void BackgroundMusic::StepPlayList(const AudioList& audio, std::size_t& position
         entry && platform::IsLocalFilePath(entry->data.file_name) && player_->PlayFile(entry->data.file_name);
     advance();
     if (playing) {
-      if (read_settings_) settings_ = read_settings_(settings_);
-      ApplyVolume(settings_.muted);
+      const SoundSettings read = read_settings_ ? read_settings_(settings()) : settings();
+      {
+        const std::lock_guard<std::mutex> hold(lock_);
+        settings_ = read;
+      }
+      player_->SetVolume(VolumeLevel(read.volume, read.muted));
       return;
     }
   }

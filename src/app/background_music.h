@@ -4,11 +4,15 @@
 // chose. Which player plays (DirectShow, a recording one in tests) is decided
 // by the program; this code decides what plays and how loud.
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -31,6 +35,27 @@ using AudioList = std::vector<std::unique_ptr<DS_AudioFile>>;
 class BackgroundMusic {
  public:
   explicit BackgroundMusic(SoundSettingsReader read_settings);
+  ~BackgroundMusic() { EndOwnThread(); }
+  BackgroundMusic(const BackgroundMusic&) = delete;
+  BackgroundMusic& operator=(const BackgroundMusic&) = delete;
+
+  // From now on the player is driven from a thread of its own: building a
+  // graph and starting its first file take a second or more, which the
+  // caller's thread (the frame loop) must not wait for. Every operation
+  // below then hands its work to that thread, in the order given, and
+  // returns at once. `thread_start` runs first on the new thread (the saver
+  // enters its COM apartment there). Graph events are fetched there too:
+  // NextAudioEvent answers from what was fetched already and asks for a
+  // fetch, and `events_ready` is called on the player thread once for each
+  // event fetched, so that the caller asks again (the saver posts itself the
+  // graph's event message). The settings reader runs on the player thread.
+  // Play lists and positions given to StepPlayList are used there until
+  // EndOwnThread.
+  void RunOnOwnThread(std::function<void()> thread_start, std::function<void()> events_ready);
+  // Ends the player thread: steps not taken yet are dropped, the music stops
+  // and its graph is released there, and the thread is joined. Play lists
+  // given earlier may go after this. Does nothing without a thread.
+  void EndOwnThread();
 
   // Music plays through this player from now on; builds its graph. Only the
   // full-screen and test runs call this: without it nothing ever plays.
@@ -45,8 +70,6 @@ class BackgroundMusic {
   // The code of the next graph event; kNoAudioEvent when there is none or
   // no graph (an event message may still arrive after a release).
   long NextAudioEvent();
-  // Sets the player's level from the settings read last.
-  void ApplyVolume(bool mute);
   void StopAudio();
   void ReleaseAudioGraph();
 
@@ -60,13 +83,32 @@ class BackgroundMusic {
   // plays nothing.
   void StepPlayList(const AudioList& audio, std::size_t& position);
 
-  const SoundSettings& settings() const { return settings_; }
+  // The settings the last step read.
+  SoundSettings settings() const;
 
  private:
+  // Runs `work` at once, or hands it to the player thread when there is one.
+  void Do(std::function<void()> work);
+  void PlayerThread(const std::function<void()>& thread_start);
+  void FetchEvents();
+  void RestoreGraphNow();
+  void StepNow(const AudioList& audio, std::size_t& position);
+
+  // Used by whichever thread drives the player (only one ever does).
   platform::AudioPlayer* player_ = nullptr;  // null: no music in this run
   bool graph_waiting_ = false;               // StartAudioGraphLater: not built yet
   SoundSettingsReader read_settings_;
+
+  // Shared between the caller's thread and the player thread.
+  mutable std::mutex lock_;
   SoundSettings settings_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> work_;
+  bool ending_ = false;
+  std::deque<long> events_;   // fetched, not yet answered
+  bool fetch_asked_ = false;  // a fetch waits in work_
+  std::function<void()> events_ready_;
+  std::thread thread_;
 };
 
 // The plain file name an entry's bytes are written under in the temporary

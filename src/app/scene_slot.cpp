@@ -76,8 +76,7 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services) {
   try {
     if (slot.slide_show) {
       slot.slide_show->RecreateVolatileResources();
-      // The graph went with the volatile resources; without it the music
-      // would stay silent for the rest of the run.
+      // A reset before the first file played finds the graph not built yet.
       services.music.RestoreAudioGraph();
       slot.music_waiting = false;
       services.music.StepPlayList(slot.slide_show->audio, slot.play_position);
@@ -109,8 +108,10 @@ void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time) {
 }
 
 void ReleaseSceneSlot(SceneSlot& slot, BackgroundMusic& music) {
+  // The graph is no device resource: it stays, and the next file plays
+  // through it once the device is back. (Building it again would silence
+  // the music for a second or more at every reset.)
   music.StopAudio();
-  music.ReleaseAudioGraph();
   if (slot.slide_show) slot.slide_show->ReleaseVolatileResources();
 }
 

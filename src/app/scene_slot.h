@@ -86,8 +86,8 @@ void LeaveSceneSlot(SceneSlot& slot);
 // player can open them, gives every slide the stretch setting and sets the
 // play list to its first entry; the list's first step waits for the unit's
 // first frame to be drawn (see DrawSceneSlot).
-// Later (after a device reset) the current slide's volatile resources and the
-// music graph come back and the play list steps to its next file. Any
+// Later (after a device reset) the current slide's volatile resources come
+// back and the play list steps to its next file. Any
 // failure answers kErrMissingMedia; a document that is missing or cannot be
 // read, or whose opening slide cannot be prepared, leaves the slot empty.
 core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
@@ -101,8 +101,8 @@ core::HResult PrepareSceneSlot(SceneSlot& slot, const SlotServices& services);
 // of its own), then the texels of one decoded picture per frame.
 void DrawSceneSlot(SceneSlot& slot, BackgroundMusic& music, float time);
 
-// Before the unit's device is reset or goes: the music stops and its graph
-// is released, and every slide lets go of its volatile resources.
+// Before the unit's device is reset or goes: the music stops (its graph
+// stays) and every slide lets go of its volatile resources.
 void ReleaseSceneSlot(SceneSlot& slot, BackgroundMusic& music);
 
 // A graph event while the slot is current: a file played to its end starts

@@ -155,10 +155,9 @@ class SaverMusic(unittest.TestCase):
         self.assertEqual(muted.level_db(), SILENT)
 
     def test_the_stored_volume_is_kept_through_device_resets(self):
-        # A reset releases the music graph and builds it again; the new
-        # graph must play at the stored level too. (Each new graph opens the
-        # sound device again, which starts the capture file afresh: what is
-        # captured after the second reset was all played by a rebuilt graph.)
+        # A reset stops the music, and the play list's next file starts
+        # once the device is back, on the music's own thread; every file
+        # played after a reset must play at the stored level too.
         set_sound_settings(volume=100)
         full = self.run_saver(sounding=2.0, frames=120, reset_every=40, resets=2)
         set_sound_settings(volume=50)

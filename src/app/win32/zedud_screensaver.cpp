@@ -45,6 +45,8 @@ CZedudScreensaver::CZedudScreensaver() : slots_(std::make_unique<SceneSlots>()) 
 CZedudScreensaver::~CZedudScreensaver() = default;
 
 void CZedudScreensaver::DestroySlots() {
+  // The music's thread reads the slots' play lists.
+  music_.EndOwnThread();
   for (SceneSlot& slot : *slots_) LeaveSceneSlot(slot);
   slots_.reset();
 }
@@ -108,6 +110,13 @@ void CZedudScreensaver::OnMediaEvent(long event_code) {
 
 void CZedudScreensaver::StartAudioGraph(HWND notify_window) {
   audio_player_ = std::make_unique<platform::DirectShowAudioPlayer>(notify_window);
+  // The settings are opened here, before the music's thread reads them.
+  app_settings();
+  // The graph is built, and files start, on the music's own thread, in a
+  // multithreaded apartment (that thread runs no message loop); the events
+  // it fetches come back to the window as the graph's own message.
+  music_.RunOnOwnThread([] { CoInitializeEx(nullptr, COINIT_MULTITHREADED); },
+                        [notify_window] { PostMessageW(notify_window, WM_APP, 0, 0); });
   music_.StartAudioGraphLater(*audio_player_);
 }
 

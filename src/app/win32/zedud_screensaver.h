@@ -33,13 +33,13 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   HRESULT RecreateVolatileResources() override;
   // The current slot's slide show moves to the host time and draws.
   HRESULT DrawFrame() override;
-  // Music stops and its graph goes with the device's volatile resources,
-  // and so do the slides' (the graph comes back with them).
+  // Music stops (the next file plays once the device is back) and the
+  // slides' volatile resources go.
   HRESULT ReleaseVolatileResources() override;
   // A file played to its end starts the next one of the current slot.
   void OnMediaEvent(long event_code) override;
-  // Music plays in this run; its graph is built when the first file is to
-  // play, after the first frame.
+  // Music plays in this run, driven from a thread of its own; its graph is
+  // built there when the first file is to play, after the first frame.
   void StartAudioGraph(HWND notify_window) override;
   long NextAudioEvent() override;
   // The opening slide's picture in the windows until the first frame: the
@@ -54,7 +54,8 @@ class CZedudScreensaver : public host::CD3DScreensaver {
   std::size_t current_slot() const { return current_slot_; }
   SceneSlot& slot(std::size_t index) { return (*slots_)[index]; }
 
-  // Destroys the scene slots (the process entry does this before it returns).
+  // Ends the music and destroys the scene slots (the process entry does this
+  // before it returns).
   void DestroySlots();
 
   // The settings dialog (the configure mode) and the sound settings dialog.

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/memory/memory_temp_files.h"
@@ -150,6 +156,157 @@ TEST_F(PlayListFixture, AfterAReleaseTheRestoredGraphPlaysTheNextFile) {
   music.StepPlayList(list, position);
   EXPECT_EQ(player.calls, (Calls{"stop", "release", "start", "play b.wav", "volume 0"}));
   EXPECT_EQ(player.playing, u"b.wav");
+}
+
+// A recording player driven from another thread: each call is recorded
+// under a lock with the thread that made it, and building the graph waits
+// until the test opens the gate (as a real graph takes its time).
+class GatedPlayer : public platform::RecordingAudioPlayer {
+ public:
+  void StartAudioGraph() override {
+    Record([this] { RecordingAudioPlayer::StartAudioGraph(); });
+    // Far longer than any test waits; a caller stuck here fails the test.
+    gate_.wait_for(std::chrono::seconds(20));
+  }
+  bool PlayFile(const std::u16string& path) override {
+    bool ok = false;
+    Record([&] { ok = RecordingAudioPlayer::PlayFile(path); });
+    return ok;
+  }
+  long NextAudioEvent() override {
+    long code = kNoAudioEvent;
+    Record([&] { code = RecordingAudioPlayer::NextAudioEvent(); }, false);
+    return code;
+  }
+  void SetVolume(long level) override {
+    Record([&] { RecordingAudioPlayer::SetVolume(level); });
+  }
+  void StopAudio() override {
+    Record([this] { RecordingAudioPlayer::StopAudio(); });
+  }
+  void ReleaseAudioGraph() override {
+    Record([this] { RecordingAudioPlayer::ReleaseAudioGraph(); });
+  }
+
+  void OpenGate() { opener_.set_value(); }
+  // Waits (up to a few seconds) until `count` calls were recorded; the calls.
+  Calls WaitForCalls(std::size_t count) {
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait_for(hold, std::chrono::seconds(5), [&] { return calls.size() >= count; });
+    return calls;
+  }
+  std::set<std::thread::id> threads() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    return threads_;
+  }
+
+ private:
+  template <typename F>
+  void Record(F call, bool counts = true) {
+    {
+      const std::lock_guard<std::mutex> hold(lock_);
+      call();
+      if (counts) threads_.insert(std::this_thread::get_id());
+    }
+    changed_.notify_all();
+  }
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::set<std::thread::id> threads_;
+  std::promise<void> opener_;
+  std::shared_future<void> gate_ = opener_.get_future().share();
+};
+
+struct OwnThreadFixture : ::testing::Test {
+  GatedPlayer player;
+  BackgroundMusic music{[](const SoundSettings& s) { return s; }};
+  std::thread::id started_on;
+  std::mutex ready_lock;
+  std::condition_variable ready_changed;
+  int ready = 0;  // calls of the events-ready notice
+  std::size_t position = 0;
+
+  void Start() {
+    music.RunOnOwnThread([this] { started_on = std::this_thread::get_id(); },
+                         [this] {
+                           {
+                             const std::lock_guard<std::mutex> hold(ready_lock);
+                             ++ready;
+                           }
+                           ready_changed.notify_all();
+                         });
+    music.StartAudioGraphLater(player);
+  }
+  int WaitForReady(int count) {
+    std::unique_lock<std::mutex> hold(ready_lock);
+    ready_changed.wait_for(hold, std::chrono::seconds(5), [&] { return ready >= count; });
+    return ready;
+  }
+};
+
+TEST_F(OwnThreadFixture, StepsReturnAtOnceAndRunInOrderOnThePlayerThread) {
+  player.playable = {u"a.wav", u"b.wav"};
+  const AudioList list = MakeList({u"a.wav", u"b.wav"});
+  Start();
+  music.StepPlayList(list, position);
+  music.StepPlayList(list, position);
+  // Both steps returned while the graph is still being built.
+  EXPECT_EQ(player.WaitForCalls(1), Calls{"start"});
+  player.OpenGate();
+  EXPECT_EQ(player.WaitForCalls(5), (Calls{"start", "play a.wav", "volume 0", "play b.wav", "volume 0"}));
+  music.StopAudio();
+  EXPECT_EQ(player.WaitForCalls(6).back(), "stop");
+  music.EndOwnThread();
+  EXPECT_EQ(player.calls.back(), "release");
+  EXPECT_EQ(position, 0u);
+  EXPECT_EQ(player.threads(), std::set<std::thread::id>{started_on});
+  EXPECT_NE(started_on, std::this_thread::get_id());
+}
+
+TEST_F(OwnThreadFixture, EventsAreFetchedThereAndAnsweredOneByOne) {
+  player.playable = {u"a.wav"};
+  const AudioList list = MakeList({u"a.wav"});
+  player.events = {2, platform::kAudioComplete};
+  Start();
+  player.OpenGate();
+  music.StepPlayList(list, position);
+  EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);  // asks for a fetch
+  EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);  // one fetch at a time
+  ASSERT_EQ(WaitForReady(2), 2);
+  EXPECT_EQ(music.NextAudioEvent(), 2);
+  EXPECT_EQ(music.NextAudioEvent(), platform::kAudioComplete);
+  // Nothing more pending: the fetch it asks for finds nothing and says so
+  // to nobody.
+  EXPECT_EQ(music.NextAudioEvent(), kNoAudioEvent);
+  music.StopAudio();
+  player.WaitForCalls(4);
+  EXPECT_EQ(WaitForReady(2), 2);  // the empty fetch ran before the stop
+  music.EndOwnThread();
+}
+
+TEST_F(OwnThreadFixture, EndingDropsStepsNotTakenAndStillReleasesTheGraph) {
+  player.playable = {u"a.wav", u"b.wav"};
+  const AudioList list = MakeList({u"a.wav", u"b.wav"});
+  Start();
+  music.StepPlayList(list, position);
+  music.StepPlayList(list, position);
+  player.WaitForCalls(1);
+  // The graph is still being built when the run ends.
+  std::thread opener([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    player.OpenGate();
+  });
+  music.EndOwnThread();
+  opener.join();
+  // The step that was building the graph ends; the one after it never ran.
+  EXPECT_EQ(player.calls, (Calls{"start", "play a.wav", "volume 0", "stop", "release"}));
+  EXPECT_EQ(position, 1u);
+  // Without the thread the music is driven from the caller again.
+  player.calls.clear();
+  music.RestoreAudioGraph();
+  music.StepPlayList(list, position);
+  EXPECT_EQ(player.calls, (Calls{"start", "play b.wav", "volume 0"}));
 }
 
 TEST(TempAudioName, KeepsAPlainLastNameAndMakesOneForAnythingElse) {

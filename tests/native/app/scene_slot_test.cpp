@@ -208,7 +208,7 @@ TEST_F(SlotFixture, AResetBeforeTheMusicStartedStartsItOnce) {
   Select(slot);
   ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
   DrawFrames(slot, 3);
-  EXPECT_EQ(player.calls, (Calls{"start", "play C:\\Temp\\first.wav", "volume 0"}));
+  EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\first.wav", "volume 0"}));
 }
 
 TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheSlidesAndTheMusicBack) {
@@ -226,8 +226,9 @@ TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheSlidesAndTheMusicBac
   OnSlotMediaEvent(slot, music, platform::kAudioComplete);
   EXPECT_EQ(player.calls, (Calls{"play C:\\Temp\\second.wav", "volume 0", "play C:\\Temp\\first.wav", "volume 0"}));
 
-  // A device reset: the music and the slides' volatile resources go and come
-  // back; the same slide show plays on with the next file, heard.
+  // A device reset: the slides' volatile resources go and come back, the
+  // music stops and goes on through the same graph with the next file; the
+  // same slide show plays on.
   player.calls.clear();
   ReleaseSceneSlot(slot, music);
   EXPECT_FALSE(show->currentSlide->layer->BackgroundCopyTexture());
@@ -235,7 +236,7 @@ TEST_F(SlotFixture, CompletionStepsTheListAndAResetBringsTheSlidesAndTheMusicBac
   ASSERT_EQ(PrepareSceneSlot(slot, services), core::kOk);
   EXPECT_EQ(slot.slide_show.get(), show);
   EXPECT_EQ(CountLines(device.Log(), targets), 2u);
-  EXPECT_EQ(player.calls, (Calls{"stop", "release", "start", "play C:\\Temp\\second.wav", "volume 0"}));
+  EXPECT_EQ(player.calls, (Calls{"stop", "play C:\\Temp\\second.wav", "volume 0"}));
   EXPECT_EQ(player.playing, kTemp + u"second.wav");
 }
 
