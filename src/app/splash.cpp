@@ -11,8 +11,9 @@ namespace app {
 namespace {
 
 // The file's own size and format, one level, no filter: the pixels as they
-// are stored.
-std::optional<SplashPicture> Decode(std::span<const std::uint8_t> bytes) {
+// are stored, for the splash, and kept for the slide's texture (made from
+// the same bytes), which is then not decoded again.
+std::optional<SplashPicture> Decode(std::span<const std::uint8_t> bytes, DS_DocResManager& resources) {
   if (bytes.empty()) return std::nullopt;
   gfx::TextureLoad load;
   load.width = load.height = gfx::kFileSize;
@@ -24,7 +25,9 @@ std::optional<SplashPicture> Decode(std::span<const std::uint8_t> bytes) {
   if (image.levels.empty() || image.width == 0 || image.height == 0 ||
       image.levels[0].size() != std::size_t(image.width) * image.height * 4)
     return std::nullopt;
-  return SplashPicture{image.width, image.height, std::move(image.levels[0])};
+  SplashPicture picture{image.width, image.height, image.levels[0]};
+  resources.Textures().Deferred.KeepDecoded(bytes, std::move(image));
+  return picture;
 }
 
 }  // namespace
@@ -33,8 +36,8 @@ std::optional<SplashPicture> OpeningPicture(const DS_SlideShow_Light& show, DS_D
   const DS_SlideContainer* slide = show.OpeningSlide();
   if (!slide || !slide->layer) return std::nullopt;
   const ImageFileBytes bytes = resources.FirstImageBytes(slide->layer->image);
-  if (auto picture = Decode(bytes.first)) return picture;
-  return Decode(bytes.second);
+  if (auto picture = Decode(bytes.first, resources)) return picture;
+  return Decode(bytes.second, resources);
 }
 
 SplashRect SplashPlacement(std::uint32_t picture_width, std::uint32_t picture_height, int area_width,

@@ -36,7 +36,9 @@ struct SplashRect {
 // be made from (resources' lookup, nothing made on a device). None when the
 // show has no slide, the slide no layer, the link no picture, or its bytes
 // no picture of 32-bit texels (a compressed DDS picture, say); picture sides
-// are bounded as for textures (gfx::kMaxImageSide).
+// are bounded as for textures (gfx::kMaxImageSide). The decoded picture is
+// also kept in the resources' texture cache, so that the slide's texture is
+// made from it rather than from the file decoded again.
 std::optional<SplashPicture> OpeningPicture(const DS_SlideShow_Light& show, DS_DocResManager& resources);
 
 // Where a picture of picture_width x picture_height lies in an area of

@@ -16,19 +16,25 @@ DeferredPictures::~DeferredPictures() {
   if (decoder_.joinable()) decoder_.join();
 }
 
-bool DeferredPictures::Defer(gfx::Device& device, std::span<const std::uint8_t> bytes, const gfx::TextureLoad& load,
-                             gfx::Ref<gfx::Texture>* texture, gfx::ImageInfo* info) {
+gfx::Ref<gfx::Texture> DeferredPictures::MakePlanned(gfx::Device& device, std::span<const std::uint8_t> bytes,
+                                                     const gfx::TextureLoad& load, gfx::DecodedImage* plan) {
   const auto default_side = [](std::uint32_t side) { return side == gfx::kDefault || side == 0; };
   if (!default_side(load.width) || !default_side(load.height) || load.mip_levels != 1 ||
       load.usage != gfx::Usage::None || load.pool != gfx::Pool::Managed)
-    return false;
-  gfx::DecodedImage plan;
-  if (!gfx::PlanImage(bytes.data(), bytes.size(), load, &plan) || plan.level_count != 1) return false;
+    return nullptr;
+  if (!gfx::PlanImage(bytes.data(), bytes.size(), load, plan) || plan->level_count != 1) return nullptr;
   gfx::Ref<gfx::Texture> made;
-  if (core::Failed(device.CreateTexture(plan.width, plan.height, 1, gfx::Usage::None, plan.format,
-                                        gfx::Pool::Managed, &made)) ||
-      !made)
-    return false;
+  if (core::Failed(device.CreateTexture(plan->width, plan->height, 1, gfx::Usage::None, plan->format,
+                                        gfx::Pool::Managed, &made)))
+    return nullptr;
+  return made;
+}
+
+bool DeferredPictures::Defer(gfx::Device& device, std::span<const std::uint8_t> bytes, const gfx::TextureLoad& load,
+                             gfx::Ref<gfx::Texture>* texture, gfx::ImageInfo* info) {
+  gfx::DecodedImage plan;
+  gfx::Ref<gfx::Texture> made = MakePlanned(device, bytes, load, &plan);
+  if (!made) return false;
   auto job = std::make_shared<Job>();
   job->texture = made;
   job->bytes.assign(bytes.begin(), bytes.end());
@@ -64,22 +70,48 @@ void DeferredPictures::Decoder() {
   }
 }
 
-void DeferredPictures::Fill(Job& job) {
-  const gfx::DecodedImage& image = job.image;
+void DeferredPictures::Fill(gfx::Texture& texture, const gfx::DecodedImage& image) {
   if (image.levels.empty()) return;
   gfx::SurfaceDesc desc;
-  if (core::Failed(job.texture->GetLevelDesc(0, &desc)) || desc.width != image.width ||
-      desc.height != image.height)
+  if (core::Failed(texture.GetLevelDesc(0, &desc)) || desc.width != image.width || desc.height != image.height)
     return;
   const std::size_t row = std::size_t(image.width) * 4;
   const std::vector<std::uint8_t>& texels = image.levels[0];
   if (texels.size() != row * image.height) return;
   gfx::LockedRect locked;
-  if (core::Failed(job.texture->LockRect(0, &locked, gfx::LockFlags::None)) || !locked.bits) return;
+  if (core::Failed(texture.LockRect(0, &locked, gfx::LockFlags::None)) || !locked.bits) return;
   for (std::uint32_t y = 0; y < image.height; ++y)
     std::memcpy(static_cast<std::uint8_t*>(locked.bits) + std::size_t(y) * static_cast<std::size_t>(locked.pitch),
                 &texels[y * row], row);
-  job.texture->UnlockRect(0);
+  texture.UnlockRect(0);
+}
+
+void DeferredPictures::KeepDecoded(std::span<const std::uint8_t> bytes, gfx::DecodedImage image) {
+  kept_bytes_.assign(bytes.begin(), bytes.end());
+  kept_ = std::move(image);
+}
+
+bool DeferredPictures::MakeFromKept(gfx::Device& device, std::span<const std::uint8_t> bytes,
+                                    const gfx::TextureLoad& load, gfx::Ref<gfx::Texture>* texture,
+                                    gfx::ImageInfo* info) {
+  if (kept_.levels.empty() || load.color_key != 0 || !std::ranges::equal(bytes, kept_bytes_)) return false;
+  gfx::DecodedImage kept = std::move(kept_);
+  kept_ = gfx::DecodedImage{};
+  std::vector<std::uint8_t>().swap(kept_bytes_);
+  gfx::DecodedImage plan;
+  gfx::Ref<gfx::Texture> made = MakePlanned(device, bytes, load, &plan);
+  const std::size_t texels = std::size_t(kept.width) * kept.height * 4;
+  if (!made || plan.format != kept.format || kept.width != plan.info.width || kept.height != plan.info.height ||
+      kept.levels[0].size() != texels)
+    return false;
+  // The filters weigh each channel on its own, so rescaling the stored
+  // texels gives what decoding the file to this size gives.
+  plan.levels.push_back(
+      gfx::ResizeTexels(kept.levels[0].data(), kept.width, kept.height, plan.width, plan.height, load.filter));
+  Fill(*made, plan);
+  *texture = std::move(made);
+  if (info) *info = plan.info;
+  return true;
 }
 
 int DeferredPictures::FillDecoded(int limit) {
@@ -93,7 +125,7 @@ int DeferredPictures::FillDecoded(int limit) {
       jobs_.pop_front();
       --next_to_decode_;
     }
-    Fill(*job);
+    Fill(*job->texture, job->image);
     ++filled;
   }
   return filled;

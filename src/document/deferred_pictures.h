@@ -44,6 +44,18 @@ class DeferredPictures {
   // Pictures not filled yet.
   std::size_t Waiting() const;
 
+  // A picture of `bytes` decoded already at its file's size with no colour
+  // key (one level of 32-bit texels, as DecodeImage makes it for such a
+  // load), kept for the texture to be made of the same bytes: that texture
+  // is then made from these texels, rescaled as its load asks, rather than
+  // from the file decoded again. The bytes are copied; one picture is kept.
+  void KeepDecoded(std::span<const std::uint8_t> bytes, gfx::DecodedImage image);
+  // Makes the texture of `bytes` with `device` from the picture kept for
+  // the same bytes, which goes. False (nothing made) when none was kept for
+  // them, or the load is not one Defer takes or asks for a colour key.
+  bool MakeFromKept(gfx::Device& device, std::span<const std::uint8_t> bytes, const gfx::TextureLoad& load,
+                    gfx::Ref<gfx::Texture>* texture, gfx::ImageInfo* info);
+
  private:
   struct Job {
     gfx::Ref<gfx::Texture> texture;
@@ -53,7 +65,11 @@ class DeferredPictures {
     bool decoded = false;  // the decoder is done with it (image may be empty)
   };
   void Decoder();
-  static void Fill(Job& job);
+  // The texture made to the plan of a picture of these bytes and load;
+  // null when the load is not one taken here or the header is no picture.
+  static gfx::Ref<gfx::Texture> MakePlanned(gfx::Device& device, std::span<const std::uint8_t> bytes,
+                                            const gfx::TextureLoad& load, gfx::DecodedImage* plan);
+  static void Fill(gfx::Texture& texture, const gfx::DecodedImage& image);
 
   mutable std::mutex lock_;
   std::condition_variable changed_;
@@ -63,6 +79,8 @@ class DeferredPictures {
   std::size_t next_to_decode_ = 0;  // index into jobs_
   bool ending_ = false;
   std::thread decoder_;
+  std::vector<std::uint8_t> kept_bytes_;  // whose picture kept_ is
+  gfx::DecodedImage kept_;
 };
 
 // While one exists, the picture textures made through the texture cache on

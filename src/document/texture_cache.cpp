@@ -8,6 +8,7 @@
 
 #include "core/scene_context.h"
 #include "document/deferred_pictures.h"
+#include "document/resource_manager.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -34,9 +35,11 @@ TextureRef TextureFromBytes(std::span<const std::uint8_t> bytes, const gfx::Text
   if (!device || bytes.empty()) return ref;
   gfx::ImageInfo info;
   Ref<Texture> texture;
+  TextureCache* cache = CurrentTextureCache();
   DeferredPictures* deferring = DeferPicturesScope::Current();
-  const bool deferred = deferring && deferring->Defer(*device, bytes, load, &texture, &info) && texture;
-  if (!deferred &&
+  const bool made_already = (cache && cache->Deferred.MakeFromKept(*device, bytes, load, &texture, &info)) ||
+                            (deferring && deferring->Defer(*device, bytes, load, &texture, &info));
+  if (!(made_already && texture) &&
       (core::Failed(device->CreateTextureFromFileInMemory(bytes.data(), bytes.size(), load, &texture, &info)) ||
        !texture)) {
     return ref;

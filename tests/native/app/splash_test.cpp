@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "app/scene_slot.h"
 #include "core/scene_context.h"
+#include "gfx/image_decode.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_module_resources.h"
 #include "platform/memory/memory_temp_files.h"
@@ -23,17 +25,21 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A 2 x 2 PNG: top row red, green; bottom row blue, then the given colour.
-Bytes QuadPng(std::uint8_t r = 255, std::uint8_t g = 255, std::uint8_t b = 255) {
-  const std::uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, r, g, b};
+Bytes Png(int width, int height, int channels, const std::uint8_t* pixels) {
   Bytes out;
   stbi_write_png_to_func(
       [](void* ctx, void* data, int size) {
         auto* o = static_cast<Bytes*>(ctx);
         o->insert(o->end(), static_cast<std::uint8_t*>(data), static_cast<std::uint8_t*>(data) + size);
       },
-      &out, 2, 2, 3, rgb, 6);
+      &out, width, height, channels, pixels, width * channels);
   return out;
+}
+
+// A 2 x 2 PNG: top row red, green; bottom row blue, then the given colour.
+Bytes QuadPng(std::uint8_t r = 255, std::uint8_t g = 255, std::uint8_t b = 255) {
+  const std::uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, r, g, b};
+  return Png(2, 2, 3, rgb);
 }
 
 // The pixels QuadPng(r, g, b) decodes to, as B, G, R, x.
@@ -228,6 +234,64 @@ TEST_F(SplashHandOverTest, TheFirstSlotTakesTheDocumentReadAndTheNextReadsItsOwn
   ASSERT_EQ(PrepareSceneSlot(slots[1], Services()), core::kOk);
   EXPECT_EQ(document_reads, 1);
   EXPECT_NE(slots[1].resources.get(), read);
+}
+
+TEST_F(SplashHandOverTest, TheOpeningPictureIsDecodedOnceForTheSplashAndTheSlidesTexture) {
+  // 3 x 2 with alpha: the texture is 4 x 2, rescaled with the triangle filter.
+  const std::uint8_t rgba[24] = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
+                                 10, 20, 30, 40, 200, 100, 50, 255, 90, 90, 90, 90};
+  const Bytes png = Png(3, 2, 4, rgba);
+  SceneDocument document;
+  const ResourceKey key(u"C:\\art\\dusk.png", 5);
+  document.root = ShowLinkingTo(key);
+  document.resources = std::make_unique<DS_DocResManager>();
+  document.resources->RawImages[key] = {File(u"", 0, png, u"dusk.png")};
+  document_bytes = WriteSceneDocument(document);
+
+  Splash splash = ReadSplash(document_bytes);
+  ASSERT_TRUE(splash.picture);
+  read_already = &splash.document;
+  SceneSlots slots;
+  for (SceneSlot* slot : {&slots[0], &slots[1]}) {
+    Select(*slot);
+    ASSERT_EQ(PrepareSceneSlot(*slot, Services()), core::kOk);
+  }
+  const auto log = [&](SceneSlot& slot) {
+    return static_cast<gfx::RecordingDevice&>(*slot.device).Log();
+  };
+  const auto decoded_by_device = [](const std::vector<std::string>& lines) {
+    return std::ranges::count_if(lines, [](const std::string& line) {
+      return line.starts_with("CreateTextureFromFileInMemory");
+    });
+  };
+  // The slot that plays the splash's document makes the picture from the
+  // splash's texels; the next slot, reading its own copy, decodes it.
+  EXPECT_EQ(decoded_by_device(log(slots[0])), 0);
+  EXPECT_EQ(decoded_by_device(log(slots[1])), 1);
+
+  gfx::TextureLoad load;
+  load.mip_levels = 1;
+  load.filter = gfx::ImageFilter::Triangle;
+  load.mip_filter = gfx::ImageFilter::None;
+  gfx::DecodedImage expected;
+  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), load, &expected));
+  ASSERT_EQ(expected.width, 4u);
+  // (The recording device makes no texels of a file; the first slot's
+  // texture holds what decoding the file to its size gives.)
+  {
+    gfx::Texture& texture = *slots[0].slide_show->slides[0]->layer->ImageQuad().texture;
+    gfx::SurfaceDesc desc;
+    ASSERT_TRUE(core::Succeeded(texture.GetLevelDesc(0, &desc)));
+    EXPECT_EQ(desc.format, gfx::Format::A8R8G8B8);
+    gfx::LockedRect locked;
+    ASSERT_TRUE(core::Succeeded(texture.LockRect(0, &locked, gfx::LockFlags::ReadOnly)));
+    const auto* bits = static_cast<const std::uint8_t*>(locked.bits);
+    Bytes texels;
+    for (std::uint32_t y = 0; y < desc.height; ++y)
+      texels.insert(texels.end(), bits + y * locked.pitch, bits + y * locked.pitch + desc.width * 4);
+    texture.UnlockRect(0);
+    EXPECT_EQ(texels, expected.levels[0]);
+  }
 }
 
 TEST_F(SplashHandOverTest, ADocumentThatCannotBeReadGivesNoSplashAndTheSlotReportsIt) {
