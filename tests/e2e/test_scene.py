@@ -54,6 +54,42 @@ class EmbeddedScene(unittest.TestCase):
             press_key("a")
             self.assertEqual(saver.wait(5), 0)
 
+    def test_full_screen_plays_every_slide_of_a_made_show_in_order(self):
+        # Three pictures holding 2 s with fades of 1 s: the later ones come
+        # from the decoder thread, the first from the splash's texels.
+        media = os.path.dirname(DEMO_PICTURE)
+        pictures = [os.path.join(media, name) for name in ("misty_forest.jpg", "aurora_snow.jpg", "dusk_water.jpg")]
+        references = [Screenshot(picture, SCREEN) for picture in pictures]
+        grid = [(x, y) for x in range(96, SCREEN[0], 192) for y in range(54, SCREEN[1], 108)]
+
+        def showing(shot):
+            """The index of the picture the screen shows, or None (black,
+            fading, or nothing clearly)."""
+            distances = sorted((sum(sum(abs(a - b) for a, b in zip(shot.pixel(x, y), ref.pixel(x, y)))
+                                    for x, y in grid) / (3.0 * len(grid)), i) for i, ref in enumerate(references))
+            (best, index), (second, _) = distances[0], distances[1]
+            return index if best < 20 and best < 0.5 * second else None
+
+        with tempfile.TemporaryDirectory(dir=BUILD) as tmp:
+            scr = os.path.join(tmp, "three.scr")
+            subprocess.run([SCENETOOL, "slideshow", *pictures, "--hold", "2", "--fade", "1", "--saver", SCR,
+                            "-o", scr], check=True, capture_output=True, timeout=120)
+            seen = []
+            with Saver("/s", scr=scr) as saver:
+                self.assertTrue(find_windows())
+
+                def reached_the_last():
+                    shown = showing(Screenshot())
+                    if shown is not None and (not seen or seen[-1] != shown):
+                        seen.append(shown)
+                    # In order: the first, the second, then the third.
+                    return seen[:3] == [0, 1, 2]
+
+                self.assertTrue(wait_until(reached_the_last, 40, step=0.2), "pictures seen in turn: %r" % seen)
+                self.assertIsNone(saver.wait(0), "the saver ended by itself")
+                press_key("a")
+                self.assertEqual(saver.wait(5), 0)
+
     def test_without_its_document_every_mode_that_draws_shows_the_error_box(self):
         with tempfile.TemporaryDirectory(dir=BUILD) as tmp:
             bare = os.path.join(tmp, "bare.scr")
