@@ -190,9 +190,10 @@ def post_message(message, wparam, lparam, title=TITLE):
 
 
 def win32_counts(title=TITLE):
-    """{'handles', 'gdi', 'user'}: the object counts Win32 reports for the
-    process of the window titled title (-1: not reported; Wine 8 answers 0
-    for all three); None when there is no such window."""
+    """{'handles', 'gdi', 'user'}: the kernel handles (from the system's
+    handle list), GDI objects (from the process's GDI handle table) and USER
+    objects (as Win32 reports them; Wine 8 answers 0) of the process of the
+    window titled title (-1: not known); None when there is no such window."""
     out = helper("counts", title).split()
     return {k: int(v) for k, v in (item.split("=", 1) for item in out)} or None
 

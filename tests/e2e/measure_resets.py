@@ -7,10 +7,9 @@ and whether its music still sounds.
 
 Defaults: 1000 resets, one every 2 frames (each drawn frame after a reset), /s, the built glimmersaver.scr.
 One line per block of a tenth of the resets: the resets done, open files and
-threads of the saver's process, its resident memory in MB, the kernel
-handles and GDI objects Win32 reports for it (-1: not reported; Wine 8
-answers 0 for both), whether the
-screen shows the scene (neither black nor the error box) and has changed
+threads of the saver's process, its resident memory in MB, its kernel
+handles and GDI objects (-1: not known; see harness.win32_counts), whether
+the screen shows the scene (neither black nor the error box) and has changed
 since the last line, and the level of the last two seconds of its music in
 dB (-inf: silent). A last line compares the first block with the last.
 """

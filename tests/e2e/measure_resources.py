@@ -7,8 +7,8 @@ Defaults: /s for 5 minutes of the built glimmersaver.scr (SAVER may name
 another build of it, to compare two). The music plays through a private
 ALSA device that writes nowhere, as on a machine without a sound card.
 Prints one line per minute: the minute, open files, threads, resident
-memory in MB, the kernel handles and GDI objects Win32 reports for the
-saver (-1: not reported), and how many seconds the saver has drawn (its
+memory in MB, the saver's kernel handles and GDI objects (-1: not known;
+see harness.win32_counts), and how many seconds the saver has drawn (its
 frame log's lines). A last line gives the growth from minute 1 to the end.
 """
 

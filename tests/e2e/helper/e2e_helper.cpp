@@ -10,8 +10,11 @@
 //                             posts a message to the windows titled TITLE
 //   e2e_helper counts TITLE   prints "handles=<n> gdi=<n> user=<n>" for the
 //                             process of the first window titled TITLE: its
-//                             kernel handles, GDI and USER objects as Win32
-//                             reports them (-1 when it cannot say)
+//                             kernel handles (counted in the system's handle
+//                             list), GDI objects (the used entries of the GDI
+//                             handle table its process block names) and USER
+//                             objects as Win32 reports them; -1 when it
+//                             cannot say
 //
 // A window is listed as one line:
 //   hwnd=<n> topmost=<0|1> caption=<0|1> child=<0|1> x=<n> y=<n> cx=<n> cy=<n>
@@ -20,6 +23,8 @@
 // followed by one line per child window: "  text=<text>".
 #include <windows.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +32,87 @@
 #include <vector>
 
 namespace {
+
+// The system's handle list: every open kernel handle with its process.
+struct HandleEntry {
+  ULONG process_id;
+  UCHAR object_type;
+  UCHAR flags;
+  USHORT handle;
+  PVOID object;
+  ACCESS_MASK access;
+};
+struct HandleList {
+  ULONG count;
+  HandleEntry handles[1];
+};
+constexpr ULONG kSystemHandleInformation = 16;
+constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+
+long long KernelHandles(DWORD pid) {
+  using Query = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+  if (!query) return -1;
+  std::vector<unsigned char> buffer(1 << 20);
+  for (;;) {
+    ULONG needed = 0;
+    const LONG status = query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+    if (status == kInfoLengthMismatch && buffer.size() < (256u << 20)) {
+      buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed));
+      continue;
+    }
+    if (status < 0) return -1;
+    break;
+  }
+  const auto* list = reinterpret_cast<const HandleList*>(buffer.data());
+  const std::size_t room = (buffer.size() - offsetof(HandleList, handles)) / sizeof(HandleEntry);
+  long long count = 0;
+  for (std::size_t i = 0; i < std::min<std::size_t>(list->count, room); ++i)
+    if (list->handles[i].process_id == pid) ++count;
+  return count;
+}
+
+// An entry of the GDI handle table (the same on 32- and 64-bit processes).
+struct GdiEntry {
+  unsigned long long object;
+  ULONG owner;
+  USHORT unique;
+  UCHAR type;  // 0: a free entry
+  UCHAR flags;
+  unsigned long long user;
+};
+static_assert(sizeof(GdiEntry) == 24);
+constexpr std::size_t kGdiEntries = 0x10000;
+
+// The used entries of the GDI handle table named by the process block of
+// `process` (a 64-bit process, like this helper): the objects its GDI holds.
+long long GdiObjects(HANDLE process) {
+  struct BasicInformation {
+    LONG exit_status;
+    PVOID peb;
+    ULONG_PTR affinity;
+    LONG priority;
+    ULONG_PTR pid;
+    ULONG_PTR parent;
+  } info{};
+  using Query = LONG(WINAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<Query>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  if (!query || query(process, 0, &info, sizeof(info), nullptr) < 0 || !info.peb) return -1;
+  constexpr std::size_t kPebGdiTable = 0xF8;  // in a 64-bit process block
+  unsigned long long table = 0;
+  SIZE_T read = 0;
+  if (!ReadProcessMemory(process, static_cast<const char*>(info.peb) + kPebGdiTable, &table, sizeof(table), &read) ||
+      read != sizeof(table) || !table)
+    return -1;
+  std::vector<GdiEntry> entries(kGdiEntries);
+  if (!ReadProcessMemory(process, reinterpret_cast<const void*>(static_cast<ULONG_PTR>(table)), entries.data(),
+                         entries.size() * sizeof(GdiEntry), &read) ||
+      read != entries.size() * sizeof(GdiEntry))
+    return -1;
+  return std::count_if(entries.begin(), entries.end(), [](const GdiEntry& e) { return e.type != 0; });
+}
 
 std::string Narrow(const wchar_t* s) {
   const int n = WideCharToMultiByte(CP_UTF8, 0, s, -1, nullptr, 0, nullptr, nullptr);
@@ -157,11 +243,9 @@ int main(int argc, char** argv) {
     if (windows.empty()) return 1;
     DWORD pid = 0;
     GetWindowThreadProcessId(windows[0], &pid);
-    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     if (!process) return 1;
-    DWORD handles = 0;
-    const long long handle_count = GetProcessHandleCount(process, &handles) ? static_cast<long long>(handles) : -1;
-    std::printf("handles=%lld gdi=%lu user=%lu\n", handle_count, GetGuiResources(process, GR_GDIOBJECTS),
+    std::printf("handles=%lld gdi=%lld user=%lu\n", KernelHandles(pid), GdiObjects(process),
                 GetGuiResources(process, GR_USEROBJECTS));
     CloseHandle(process);
     return 0;
