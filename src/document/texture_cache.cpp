@@ -18,17 +18,6 @@ using gfx::Texture;
 
 constexpr std::uint32_t kWriteOnly = gfx::Usage::WriteOnly;
 
-// The loader's parameters for pictures: default (power-of-two) size, one
-// level, no usage, the file's format, managed pool, triangle filter, no mip
-// filter, no colour key.
-gfx::TextureLoad PictureLoad() {
-  gfx::TextureLoad load;
-  load.mip_levels = 1;
-  load.filter = gfx::ImageFilter::Triangle;
-  load.mip_filter = gfx::ImageFilter::None;
-  return load;
-}
-
 TextureRef TextureFromBytes(std::span<const std::uint8_t> bytes, const gfx::TextureLoad& load) {
   TextureRef ref;
   gfx::Device* device = core::CurrentScene().device;
@@ -62,6 +51,14 @@ bool Fill(Buffer& buffer, const void* bytes, std::size_t size) {
 }
 
 }  // namespace
+
+gfx::TextureLoad PictureLoad() {
+  gfx::TextureLoad load;
+  load.mip_levels = 1;
+  load.filter = gfx::ImageFilter::Triangle;
+  load.mip_filter = gfx::ImageFilter::None;
+  return load;
+}
 
 TextureRef TextureFromMemory(std::span<const std::uint8_t> bytes) { return TextureFromBytes(bytes, PictureLoad()); }
 

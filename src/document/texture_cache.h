@@ -48,9 +48,13 @@ struct MeshRecord {
 inline constexpr std::uint32_t kNullTextureWidth = 800;
 inline constexpr std::uint32_t kNullTextureHeight = 600;
 
-// A texture from a complete image file in memory (PNG, JPEG, BMP, TGA, DDS):
-// size from the file rounded up to powers of two, one level, the file's
-// format, triangle filter, no colour key.
+// The loader's parameters for pictures: default (power-of-two) size, one
+// level, no usage, the file's format, managed pool, triangle filter, no mip
+// filter, no colour key.
+gfx::TextureLoad PictureLoad();
+
+// A texture from a complete image file in memory (PNG, JPEG, BMP, TGA, DDS)
+// with PictureLoad's parameters.
 TextureRef TextureFromMemory(std::span<const std::uint8_t> bytes);
 // The same, reading a regular file from disk (see ReadLocalFile).
 TextureRef TextureFromFile(const std::u16string& path);

@@ -15,6 +15,7 @@
 
 #include "app/scene_slot.h"
 #include "core/scene_context.h"
+#include "document/texture_cache.h"
 #include "gfx/image_decode.h"
 #include "gfx/recording/recording_device.h"
 #include "platform/memory/memory_module_resources.h"
@@ -269,12 +270,8 @@ TEST_F(SplashHandOverTest, TheOpeningPictureIsDecodedOnceForTheSplashAndTheSlide
   EXPECT_EQ(decoded_by_device(log(slots[0])), 0);
   EXPECT_EQ(decoded_by_device(log(slots[1])), 1);
 
-  gfx::TextureLoad load;
-  load.mip_levels = 1;
-  load.filter = gfx::ImageFilter::Triangle;
-  load.mip_filter = gfx::ImageFilter::None;
   gfx::DecodedImage expected;
-  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), load, &expected));
+  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), PictureLoad(), &expected));
   ASSERT_EQ(expected.width, 4u);
   // (The recording device makes no texels of a file; the first slot's
   // texture holds what decoding the file to its size gives.)

@@ -45,12 +45,8 @@ TEST_F(TextureCacheTest, APictureKeepsItsSourceSizeOnAPowerOfTwoTexture) {
 
 TEST_F(TextureCacheTest, PicturesMadeWhileDeferringHaveTheirSizeAtOnceAndTheirTexelsOnceFilled) {
   const ByteVector png = Png(300, 200);
-  gfx::TextureLoad load;
-  load.mip_levels = 1;
-  load.filter = gfx::ImageFilter::Triangle;
-  load.mip_filter = gfx::ImageFilter::None;
   gfx::DecodedImage expected;
-  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), load, &expected));
+  ASSERT_TRUE(gfx::DecodeImage(png.data(), png.size(), PictureLoad(), &expected));
 
   DeferredPictures pictures;
   TextureRef ref, none;
