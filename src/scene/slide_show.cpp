@@ -229,6 +229,7 @@ void DS_SlideShow_Light::Move(float time) {
     startTime = time - static_cast<float>(currentSlide->fadeIn.value);
     ShowCurrentSlide();
     layers::FillColourQuad(fadeQuad, 0x00000000u, layers::FullScreenSpec());
+    fadeAlpha_ = 0;
   } else if (!heldAlone_ && SlidesLeft() >= 2) {
     const auto total = [](const DS_SlideContainer& s) {
       return static_cast<float>(s.fadeIn.value) + static_cast<float>(s.hold.value) +
@@ -281,13 +282,20 @@ int DS_SlideShow_Light::SlidesLeft() const {
 }
 
 void DS_SlideShow_Light::SetFadeDarkness(float darkness) {
-  layers::SetQuadAlphas(fadeQuad, darkness, darkness, darkness, darkness);
   // Black at alpha 0 leaves every pixel as it is under each blend the
   // layers use (the source factor is always the source alpha), yet blending
   // it costs as much as drawing the picture. The quad then has nothing to
   // draw; the layer still sets the states it leaves behind, and every draw
   // sets its own vertex format and stream.
-  fadeQuad.primitiveCount = static_cast<int>(darkness * 255.0f) == 0 ? 0 : 2;
+  const int alpha = static_cast<int>(darkness * 255.0f);
+  fadeQuad.primitiveCount = alpha == 0 ? 0 : 2;
+  // The vertices are rewritten only when the alpha changes: locking a
+  // buffer the device may still be drawing from makes the caller wait for
+  // the frames in flight (under Wine's Direct3D, spinning on a core the
+  // rasteriser needs), and while a slide holds, the alpha stays 0.
+  if (alpha == fadeAlpha_) return;
+  layers::SetQuadAlphas(fadeQuad, darkness, darkness, darkness, darkness);
+  fadeAlpha_ = alpha;
 }
 
 void DS_SlideShow_Light::Draw() {

@@ -143,6 +143,9 @@ class DS_SlideShow_Light : public DS_IOF_Item {
  private:
   // The fade quad's alpha from the darkness (0..1).
   void SetFadeDarkness(float darkness);
+  // The alpha (0..255) the fade quad's vertices hold; -1 before the quad is
+  // filled.
+  int fadeAlpha_ = -1;
   // The current slide's darkness at the time: fading in, holding, and
   // fading out unless told otherwise.
   float Darkness(float time, bool fades_out) const;

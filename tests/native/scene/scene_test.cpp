@@ -393,4 +393,33 @@ TEST_F(LayerTest, FadeQuadCoversTheBackBufferOverEverythingAndIsDrawnOnlyWhileDa
   EXPECT_EQ(draws(), clear_draws);
 }
 
+TEST_F(LayerTest, FadeQuadIsRewrittenOnlyWhenItsAlphaChanges) {
+  // Each write locks the quad's buffer, which makes Wine's Direct3D wait for
+  // the frames in flight; a holding slide keeps the same alpha.
+  DS_SlideShow_Light show;
+  show.slides.push_back(Slide(1, 10, 1));
+  show.slides.push_back(Slide(1, 10, 1));
+  show.Move(0);
+  const std::string lock = RecordingDevice::NameOf(show.fadeQuad.vertexBuffer.Get()) + ".Lock(";
+  struct Step {
+    float time;
+    int alpha;
+    bool rewritten;
+  } steps[] = {
+      {1, 0, false},        {5, 0, false},     {9.9f, 0, false},  // holding
+      {10.5f, 127, true},   {10.501f, 127, false},                // fading, the same step of alpha
+      {10.75f, 191, true},  {11.01f, 255, true},                  // the next slide starts dark
+      {11.51f, 127, true},  {12.5f, 0, true},  {13, 0, false},
+  };
+  for (const Step& step : steps) {
+    device_->ClearLog();
+    show.Move(step.time);
+    const auto locks = std::count_if(device_->Log().begin(), device_->Log().end(),
+                                     [&](const std::string& call) { return call.rfind(lock, 0) == 0; });
+    EXPECT_EQ(locks, step.rewritten ? 1 : 0) << step.time;
+    EXPECT_EQ(show.fadeQuad.primitiveCount, step.alpha == 0 ? 0u : 2u) << step.time;
+    EXPECT_EQ(FadeAlpha(show), step.alpha) << step.time;
+  }
+}
+
 }  // namespace
