@@ -65,7 +65,7 @@ void DS_FX_Constructor::CopyRuntimeState(const DS_FX_Constructor& from) {
 }
 
 const MaskCover& DS_FX_Constructor::MaskCoverage() {
-  if (maskCoverOf.Get() != mask.Get() || (!mask && !maskCover.Whole())) {
+  if (maskCoverOf.Get() != mask.Get()) {
     maskCover = CoveredPart(mask.Get());
     // Holding the mask keeps its address from naming another texture later.
     maskCoverOf = mask;

@@ -199,13 +199,11 @@ TEST_F(BrushConformance, TheCoveredPartAloneGivesThePictureOfTheWholeQuad) {
     layer_->DrawImage();
     layer_->SetBackgroundCopy(layer_->ImageQuad().texture);
     if (brush) brush->Paint(*layer_);
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < int(kSize); ++y)
-      for (int x = 0; x < int(kSize); ++x) pixels.push_back(Pixel(x, y));
-    return pixels;
+    return BackBufferPixels();
   };
   const std::vector<std::uint32_t> plain = frame(nullptr);
   const auto most_apart = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 256;
     int most = 0;
     for (std::size_t i = 0; i < a.size(); ++i)
       for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
@@ -222,8 +220,11 @@ TEST_F(BrushConformance, TheCoveredPartAloneGivesThePictureOfTheWholeQuad) {
       const std::vector<std::uint32_t> drawn = frame(cut.get());
       const std::vector<std::uint32_t> wanted = frame(whole.get());
       EXPECT_LE(most_apart(drawn, wanted), 1);
-      if (m.changes) EXPECT_GT(most_apart(wanted, plain), 16);
-      else EXPECT_LE(most_apart(drawn, plain), 1);
+      if (m.changes) {
+        EXPECT_GT(most_apart(wanted, plain), 16);
+      } else {
+        EXPECT_LE(most_apart(drawn, plain), 1);
+      }
     }
   }
 }
