@@ -108,13 +108,14 @@ HResult GlTexture::LockRect(std::uint32_t level, LockedRect* locked, std::uint32
   const std::uint32_t w = LevelSide(top_.width, level), h = LevelSide(top_.height, level);
   const std::uint32_t pitch = Pitch(w);
   auto& mem = memory_[level];
+  const bool fresh = mem.empty();  // and zeroed by resize
   mem.resize(static_cast<std::size_t>(LevelBytes(top_.format, w, h)));
   // The texels drawn, copied or loaded so far, unless the caller throws
   // them away; a level that was never given any holds zeros, and reading
   // it back would only stall for them.
   if (!(flags & LockFlags::Discard)) {
     if (filled_[level]) ReadLevel(level, mem.data());
-    else std::fill(mem.begin(), mem.end(), std::uint8_t{0});
+    else if (!fresh) std::fill(mem.begin(), mem.end(), std::uint8_t{0});
   }
   locked_[level] = true;
   read_only_[level] = (flags & LockFlags::ReadOnly) != 0;
