@@ -22,6 +22,8 @@ class DS_BackgroundCopy : public DS_FX_Constructor {
   // "offset" from copyRect's pixel offset and the shift flags, then
   // ApplyBrush.
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
 
   ClassHeader copyHeader{u"DS_BackgroundCopy", 1};
   // extra1, extra2: the offset in picture pixels; the edges are carried

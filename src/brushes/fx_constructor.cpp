@@ -10,6 +10,7 @@
 #include "document/param_io.h"
 #include "document/resource_manager.h"
 #include "layers/layer_2d.h"
+#include "layers/quad_mesh.h"
 
 DS_FX_Constructor::DS_FX_Constructor() : maskId(core::NewGuidText()) {}
 
@@ -59,6 +60,82 @@ void DS_FX_Constructor::CopyRuntimeState(const DS_FX_Constructor& from) {
   speed.lastTime = from.speed.lastTime;
   mask = from.mask;
   effect = from.effect;
+  maskCover = from.maskCover;
+  maskCoverOf = from.maskCoverOf;
+}
+
+const MaskCover& DS_FX_Constructor::MaskCoverage() {
+  if (maskCoverOf.Get() != mask.Get()) {
+    maskCover = CoveredPart(mask.Get());
+    // Holding the mask keeps its address from naming another texture later.
+    maskCoverOf = mask;
+  }
+  return maskCover;
+}
+
+namespace {
+
+// Where a texel's 8-bit coverage lies in the formats a mask may have.
+struct CoverageLayout {
+  gfx::Format format;
+  std::uint32_t bytes;   // per texel
+  std::uint32_t offset;  // of the alpha byte within the texel
+};
+constexpr CoverageLayout kCoverageLayouts[] = {{gfx::Format::A8, 1, 0},
+                                               {gfx::Format::A8L8, 2, 1},
+                                               {gfx::Format::A8R8G8B8, 4, 3},
+                                               {gfx::Format::A8B8G8R8, 4, 3}};
+
+}  // namespace
+
+MaskCover CoveredPart(gfx::Texture* mask) {
+  if (!mask || mask->LevelCount() == 0) return {};
+  gfx::SurfaceDesc desc;
+  if (core::Failed(mask->GetLevelDesc(0, &desc)) || desc.width == 0 || desc.height == 0) return {};
+  const CoverageLayout* layout = nullptr;
+  for (const CoverageLayout& l : kCoverageLayouts)
+    if (l.format == desc.format) layout = &l;
+  if (!layout) return {};
+  gfx::LockedRect locked;
+  if (core::Failed(mask->LockRect(0, &locked, gfx::LockFlags::ReadOnly))) return {};
+  MaskCover cover;
+  const std::size_t row_bytes = std::size_t(desc.width) * layout->bytes;
+  if (!locked.bits || locked.pitch < 0 || std::size_t(locked.pitch) < row_bytes) {
+    mask->UnlockRect(0);
+    return cover;
+  }
+  // Covered texels: columns [x0, x1], rows [y0, y1].
+  std::uint32_t x0 = desc.width, x1 = 0, y0 = desc.height, y1 = 0;
+  const auto* bits = static_cast<const std::uint8_t*>(locked.bits);
+  for (std::uint32_t y = 0; y < desc.height; ++y) {
+    const std::uint8_t* row = bits + std::size_t(y) * std::size_t(locked.pitch) + layout->offset;
+    std::uint32_t first = desc.width, last = 0;
+    for (std::uint32_t x = 0; x < desc.width; ++x) {
+      if (row[std::size_t(x) * layout->bytes] == 0) continue;
+      if (first == desc.width) first = x;
+      last = x;
+    }
+    if (first == desc.width) continue;
+    x0 = std::min(x0, first);
+    x1 = std::max(x1, last);
+    y0 = std::min(y0, y);
+    y1 = y;
+  }
+  mask->UnlockRect(0);
+  if (x0 > x1) {
+    cover.empty = true;
+    return cover;
+  }
+  // A texel reaches half a texel beyond itself through the linear filter;
+  // a whole texel keeps clear of it.
+  const auto edge = [](std::uint32_t texel, std::uint32_t size) {
+    return static_cast<float>(static_cast<double>(texel) / static_cast<double>(size));
+  };
+  cover.left = edge(x0 > 0 ? x0 - 1 : 0, desc.width);
+  cover.right = edge(std::min(x1 + 2, desc.width), desc.width);
+  cover.top = edge(y0 > 0 ? y0 - 1 : 0, desc.height);
+  cover.bottom = edge(std::min(y1 + 2, desc.height), desc.height);
+  return cover;
 }
 
 void DS_FX_Constructor::Prepare(gfx::Ref<gfx::Texture>& maskSlot) {
@@ -92,8 +169,30 @@ void ApplyBrush(DS_FX_Constructor& brush, DS_2D_Light& layer) {
   effect->SetTexture("Background", background.Get());
   // An effect without the technique draws nothing rather than whatever
   // technique it had selected before.
-  if (core::Failed(effect->SetTechnique(brush.useBackground.value != 0 ? "MainFX" : "Main"))) return;
-  layer.DrawWithEffect(layer.ImageQuad(), effect);
+  const bool main = brush.useBackground.value == 0;
+  if (core::Failed(effect->SetTechnique(main ? "Main" : "MainFX"))) return;
+  const MaskCover& part = brush.MaskCoverage();
+  if (!main || !brush.MainKeepsUnmaskedPixels() || part.Whole()) {
+    layer.DrawWithEffect(layer.ImageQuad(), effect);
+    return;
+  }
+  if (part.empty) return;
+  // The covered part of the picture's quad, as the whole quad would have
+  // drawn it.
+  DS_SimpleMesh<DX_V::PT>& quad = brush.cutQuad;
+  const DS_FX_Constructor::CutQuadKey key{part, layer.ImageWidth(), layer.ImageHeight()};
+  if (!quad.vertexBuffer || !(brush.cutQuadFor == key)) {
+    brush.cutQuadFor = {};
+    if (!quad.vertexBuffer && !layers::CreateQuadBuffer(quad)) return;
+    DX_V::PT* v = quad.Lock();
+    if (!v) return;
+    WritePictureQuad(v, static_cast<float>(key.width), static_cast<float>(key.height), part.left, part.top,
+                     part.right, part.bottom);
+    quad.Unlock();
+    brush.cutQuadFor = key;
+  }
+  quad.world = layer.ImageQuad().world;
+  layer.DrawWithEffect(quad, effect);
 }
 
 double NoiseValue(std::int32_t n) {

@@ -18,11 +18,31 @@
 #include "document/file_link.h"
 #include "gfx/device.h"
 #include "gfx/ref.h"
+#include "layers/simple_mesh.h"
 #include "objects/constructor_base.h"
 #include "params/media_param.h"
 #include "params/scaled_param.h"
 
 class DS_2D_Light;
+
+// The part of the picture a mask lets a brush change, in the picture's
+// texture coordinates: the smallest rectangle holding every texel of the
+// mask's top level with non-zero coverage, widened by one texel on each side
+// for the reach of the linear filter that reads the mask. Empty when no
+// texel covers anything. A mask that cannot be read covers the whole
+// picture, and so does no mask.
+struct MaskCover {
+  float left = 0, top = 0, right = 1, bottom = 1;
+  bool empty = false;
+
+  bool Whole() const { return !empty && left <= 0 && top <= 0 && right >= 1 && bottom >= 1; }
+  bool operator==(const MaskCover&) const = default;
+};
+
+// Reads the mask's top level once: 8-bit coverage in A8, A8L8, A8R8G8B8 or
+// A8B8G8R8; any other format, or a level that does not lock, covers the
+// whole picture.
+MaskCover CoveredPart(gfx::Texture* mask);
 
 class DS_FX_Constructor : public DS_ABObj_Constructor {
  public:
@@ -57,7 +77,10 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // Sets the brush's own effect parameters and draws (ApplyBrush). A brush
   // family that has no painting of its own draws nothing.
   virtual void Paint(DS_2D_Light& layer) {}
-  void SetMask(const gfx::Ref<gfx::Texture>& textureSlot) { mask = textureSlot; }
+  void SetMask(const gfx::Ref<gfx::Texture>& textureSlot) {
+    mask = textureSlot;
+    MaskCoverage();
+  }
 
   // The phase length after which the brush's picture repeats exactly, in
   // phase units; 0 when it never repeats. Animate folds the phase back by
@@ -65,6 +88,15 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // in its first minute (a float phase in the millions moves in visible
   // steps).
   virtual double PhasePeriod() const { return 0.0; }
+
+  // True when the brush's "Main" technique blends by the mask's coverage,
+  // so that pixels where the mask is clear stay as they are: then ApplyBrush
+  // draws only the part of the picture the mask covers. "MainFX" writes
+  // every pixel and is always drawn whole.
+  virtual bool MainKeepsUnmaskedPixels() const { return false; }
+  // The part of the picture the current mask covers; found when the mask is
+  // new to the brush and kept while it stays.
+  const MaskCover& MaskCoverage();
 
   ClassHeader fxHeader{u"DS_FX_Constructor", 1};
   // The brush's clock; its phase is the time base of every brush animation.
@@ -83,6 +115,16 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // Run-time state, not stored.
   gfx::Ref<gfx::Texture> mask;
   gfx::Ref<gfx::Effect> effect;
+  // The part of the picture `maskCoverOf` covers, and the quad drawn for it
+  // (written for the part and picture size in `cutQuadFor`).
+  MaskCover maskCover;
+  gfx::Ref<gfx::Texture> maskCoverOf;
+  DS_SimpleMesh<DX_V::PT> cutQuad;
+  struct CutQuadKey {
+    MaskCover part;
+    int width = 0, height = 0;
+    bool operator==(const CutQuadKey&) const = default;
+  } cutQuadFor;
 
  protected:
   // Copies the run-time state a stored-form copy does not carry.
@@ -94,6 +136,10 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
 // "Background" (the layer's background copy slot), technique "MainFX" when
 // useBackground is set, else "Main"; then the picture's quad through every
 // pass. Without an effect nothing is drawn and the picture stays as it is.
+// Where the brush keeps unmasked pixels ("Main" of a brush whose
+// MainKeepsUnmaskedPixels), only the part of the quad that the mask covers
+// is drawn, and nothing for a mask that covers nothing: the same picture for
+// less shading.
 void ApplyBrush(DS_FX_Constructor& brush, DS_2D_Light& layer);
 
 // The picture's width / height for "Scale"; 1 for a picture without height

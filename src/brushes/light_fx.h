@@ -15,6 +15,8 @@ class DS_LightFX : public DS_FX_Constructor {
   void Transfer(FieldIO& io) override;
   // "multiplier" = amount x LightBlink, then ApplyBrush.
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
   // The smooth pulse and the on/off blink repeat after 10 pi phase units.
   // The flicker never repeats; it is folded back after 30720 units (7.5 x
   // 4096, where the noise reaches a whole integer), where one flicker value

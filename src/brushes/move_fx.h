@@ -39,6 +39,8 @@ class DS_MoveFX : public DS_DirectionBased {
   void Animate(float t) override;
   // "Direction" = moveOffset, then ApplyBrush.
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
   // The sine repeats after 2 pi phase units. The noise never repeats; it is
   // folded back after 6144 units (1.5 x 4096, where its argument reaches a
   // whole integer), where the sway jumps as noise does anyway.

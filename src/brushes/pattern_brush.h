@@ -60,6 +60,8 @@ class DS_PatternBrush : public DS_FX_Constructor {
   // Nothing without a loaded pattern; else "Pattern", "scale", "offset",
   // "coord_transf", then ApplyBrush.
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
   // Folded back now and then, so that frame timing keeps its precision in
   // a saver that runs for days; the frame then showing starts afresh.
   double PhasePeriod() const override { return 4096.0; }

@@ -51,6 +51,8 @@ class DS_WaterFX : public DS_FX_Constructor {
   // The clock, then the bump picture's turning matrix.
   void Animate(float t) override;
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
   // The effect repeats after 16 pi: the bump turns 4.5 rad, the waves 2 rad
   // and the drift's back-and-forth 1/16 rad per phase unit.
   double PhasePeriod() const override;

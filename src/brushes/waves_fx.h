@@ -22,6 +22,8 @@ class DS_WavesFX : public DS_FX_Constructor {
   // "frequency" = 1 / wavelength, "amplitude", "time" = 0.08 p, then
   // ApplyBrush.
   void Paint(DS_2D_Light& layer) override;
+  // "Main" blends by the mask's coverage.
+  bool MainKeepsUnmaskedPixels() const override { return true; }
   // The waves repeat when their time has grown by 2 pi.
   double PhasePeriod() const override;
 

@@ -73,11 +73,14 @@ void DS_2D_Light::SetImage(gfx::Ref<gfx::Texture> texture, int width, int height
   imageHeight = height;
   imageAspect = aspect;
   if (DX_V::PT* v = imageQuad.Lock()) {
-    const auto w = static_cast<float>(width), h = static_cast<float>(height);
-    const float xy[4][2] = {{0, h}, {0, 0}, {w, h}, {w, 0}};
-    for (int i = 0; i < 4; ++i) v[i].x = xy[i][0], v[i].y = xy[i][1], v[i].z = 0;
+    WritePictureQuad(v, static_cast<float>(width), static_cast<float>(height), 0, 0, 1, 1);
     imageQuad.Unlock();
   }
+}
+
+void WritePictureQuad(DX_V::PT* v, float width, float height, float u0, float v0, float u1, float v1) {
+  const float uv[4][2] = {{u0, v1}, {u0, v0}, {u1, v1}, {u1, v0}};
+  for (int i = 0; i < 4; ++i) v[i] = {uv[i][0] * width, uv[i][1] * height, 0, uv[i][0], uv[i][1]};
 }
 
 void DS_2D_Light::ReloadImage() {

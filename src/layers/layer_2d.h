@@ -191,3 +191,9 @@ class DS_2D_Light : public DS_ABRender {
 
 // The registry of 2D layers.
 ClassRegistry<DS_2D_Light>& LightRegistry();
+
+// The four corners of the picture's quad, or of a part of it, in the order
+// of its triangle strip: the part [u0, u1] x [v0, v1] of the picture's
+// texture coordinates, placed in picture pixels of a width x height picture
+// (the whole picture is [0, 1] x [0, 1]).
+void WritePictureQuad(DX_V::PT* v, float width, float height, float u0, float v0, float u1, float v1);

@@ -69,15 +69,17 @@ class BrushConformance : public DeviceConformance {
     return MakeTexture<std::uint8_t>(4, 4, Format::A8, [](std::uint32_t x, auto) { return x < 2 ? 0xFF : 0x00; });
   }
   // A light brush whose multiplier is 0.5 at phase 0 (amount 1.0, smooth).
-  std::unique_ptr<DS_LightFX> Light() {
-    auto light = std::make_unique<DS_LightFX>();
+  template <typename Brush = DS_LightFX>
+  std::unique_ptr<Brush> Light() {
+    auto light = std::make_unique<Brush>();
     light->amount.SetValue(100);
     light->effect = LoadEffect("content/effects/light_brush.fxd");
     return light;
   }
   // A water brush tinting by (1, 0.5, 0) without shadows.
-  std::unique_ptr<DS_WaterFX> Water() {
-    auto water = std::make_unique<DS_WaterFX>();
+  template <typename Brush = DS_WaterFX>
+  std::unique_ptr<Brush> Water() {
+    auto water = std::make_unique<Brush>();
     water->color.value = 0x000080FFu;
     water->effect = LoadEffect("content/effects/water_brush.fxd");
     water->Animate(0.0f);
@@ -166,6 +168,65 @@ constexpr std::uint32_t TexelColour(std::uint32_t x, std::uint32_t y) {
 }
 constexpr Rgba TexelRgb(std::uint32_t x, std::uint32_t y) {
   return {int(20 + 60 * x), int(20 + 60 * y), 100};
+}
+
+// A brush that draws the picture's whole quad even where its mask is clear.
+template <typename Brush>
+class WholeQuad : public Brush {
+ public:
+  bool MainKeepsUnmaskedPixels() const override { return false; }
+};
+
+// Drawn only over the part its mask covers, a brush leaves the picture the
+// whole quad leaves, pixel for pixel: masks over a corner, over one texel
+// inside and over nothing.
+TEST_F(BrushConformance, TheCoveredPartAloneGivesThePictureOfTheWholeQuad) {
+  layer_->SetImage(Argb(4, 4, TexelColour), kSize, kSize, 1.0f);
+  const auto mask = [&](bool (*covered)(std::uint32_t, std::uint32_t)) {
+    return MakeTexture<std::uint8_t>(8, 8, Format::A8, [=](std::uint32_t x, std::uint32_t y) {
+      return covered(x, y) ? 0xFF : 0x00;
+    });
+  };
+  const struct {
+    const char* what;
+    Ref<Texture> mask;
+    bool changes;
+  } masks[] = {{"a corner", mask([](std::uint32_t x, std::uint32_t y) { return x >= 6 && y <= 1; }), true},
+               {"one texel", mask([](std::uint32_t x, std::uint32_t y) { return x == 3 && y == 5; }), true},
+               {"nothing", mask([](std::uint32_t, std::uint32_t) { return false; }), false}};
+  const auto frame = [&](DS_FX_Constructor* brush) {
+    device->Clear(ClearFlags::Target, 0xFF000000, 1.0f, 0);
+    layer_->DrawImage();
+    layer_->SetBackgroundCopy(layer_->ImageQuad().texture);
+    if (brush) brush->Paint(*layer_);
+    return BackBufferPixels();
+  };
+  const std::vector<std::uint32_t> plain = frame(nullptr);
+  const auto most_apart = [](const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 256;
+    int most = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+    return most;
+  };
+  for (const auto& m : masks) {
+    SCOPED_TRACE(m.what);
+    std::pair<std::unique_ptr<DS_FX_Constructor>, std::unique_ptr<DS_FX_Constructor>> brushes[] = {
+        {Light(), Light<WholeQuad<DS_LightFX>>()}, {Water(), Water<WholeQuad<DS_WaterFX>>()}};
+    for (auto& [cut, whole] : brushes) {
+      ASSERT_TRUE(cut->effect);
+      cut->mask = m.mask;
+      whole->mask = m.mask;
+      const std::vector<std::uint32_t> drawn = frame(cut.get());
+      const std::vector<std::uint32_t> wanted = frame(whole.get());
+      EXPECT_LE(most_apart(drawn, wanted), 1);
+      if (m.changes) {
+        EXPECT_GT(most_apart(wanted, plain), 16);
+      } else {
+        EXPECT_LE(most_apart(drawn, plain), 1);
+      }
+    }
+  }
 }
 
 // At every masked pixel the copy shows the picture from the stored pixel

@@ -765,6 +765,50 @@ TEST_F(DeviceConformance, FilteredCopiesDecodeCompressedPictures) {
   }
 }
 
+// A lock for reading shows the texels a level was last given: written
+// through a lock, loaded from a file (its own level and one made from it),
+// or copied into it at its size.
+TEST_F(DeviceConformance, LocksReadTheTexelsALevelWasGiven) {
+  const auto texel = [](Texture* texture, std::uint32_t level, std::uint32_t x, std::uint32_t y) {
+    LockedRect r;
+    if (core::Failed(texture->LockRect(level, &r, LockFlags::ReadOnly))) return 0xDEADu;
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(r.bits) + y * r.pitch);
+    const std::uint32_t value = row[x] & 0xFFFFFFu;
+    texture->UnlockRect(level);
+    return value;
+  };
+  Ref<Texture> written = Argb(8, 8, [](std::uint32_t x, auto) { return x < 4 ? 0xFF112233u : 0xFF445566u; });
+
+  const auto png = MakePng(64, 64, RedLeftBlueRight);
+  TextureLoad chain = PictureLoad();
+  chain.mip_levels = 3;
+  chain.mip_filter = ImageFilter::Triangle;
+  Ref<Texture> loaded;
+  ASSERT_EQ(device->CreateTextureFromFileInMemory(png.data(), png.size(), chain, &loaded, nullptr), core::kOk);
+  ASSERT_EQ(loaded->LevelCount(), 3u);
+
+  Ref<Texture> copied;
+  ASSERT_EQ(device->CreateTexture(8, 8, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &copied), core::kOk);
+  Ref<Surface> from, to;
+  written->GetSurfaceLevel(0, &from);
+  copied->GetSurfaceLevel(0, &to);
+  ASSERT_EQ(device->LoadSurfaceFromSurface(to.Get(), from.Get(), ImageFilter::None), core::kOk);
+
+  const struct {
+    const char* what;
+    Texture* texture;
+    std::uint32_t level, x, y, want;
+  } cases[] = {{"written, left", written.Get(), 0, 1, 5, 0x112233u},
+               {"written, right", written.Get(), 0, 6, 2, 0x445566u},
+               {"loaded, left", loaded.Get(), 0, 5, 40, 0xFF0000u},
+               {"loaded, right", loaded.Get(), 0, 60, 3, 0x0000FFu},
+               {"made from the file, left", loaded.Get(), 2, 1, 8, 0xFF0000u},
+               {"made from the file, right", loaded.Get(), 2, 14, 8, 0x0000FFu},
+               {"copied, left", copied.Get(), 0, 0, 7, 0x112233u},
+               {"copied, right", copied.Get(), 0, 7, 0, 0x445566u}};
+  for (const auto& c : cases) EXPECT_EQ(texel(c.texture, c.level, c.x, c.y), c.want) << c.what;
+}
+
 // --- shaders: assembly text, constants, and what follows them
 
 class DeviceConformanceShader : public DeviceConformance {

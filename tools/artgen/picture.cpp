@@ -95,8 +95,13 @@ std::vector<std::uint8_t> Encode(const Canvas& canvas, FileFormat format, std::u
       const float values[4] = {c.r, c.g, c.b, c.a};
       for (int ch = 0; ch < channels; ++ch) {
         // Triangular dither of one step hides the bands of slow gradients.
-        const float dither = Random01(dither_seed, x, y, 2 * ch) + Random01(dither_seed, x, y, 2 * ch + 1) - 1.0f;
-        const float v = std::round(std::clamp(values[ch], 0.0f, 1.0f) * 255.0f + dither);
+        // The ends of the range have no bands to hide and stay exact: a
+        // clear mask or alpha stays clear rather than speckled with 1s.
+        const float value = std::clamp(values[ch], 0.0f, 1.0f);
+        const float dither = value == 0.0f || value == 1.0f ? 0.0f
+                                                             : Random01(dither_seed, x, y, 2 * ch) +
+                                                                   Random01(dither_seed, x, y, 2 * ch + 1) - 1.0f;
+        const float v = std::round(value * 255.0f + dither);
         *out++ = static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
       }
     }

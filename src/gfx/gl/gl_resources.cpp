@@ -65,7 +65,7 @@ template class GlBuffer<IndexBuffer>;
 
 GlTexture::GlTexture(SharedContext context, const SurfaceDesc& top, std::uint32_t levels, const TextureFormat& tf)
     : context_(std::move(context)), top_(top), levels_(levels), tf_(tf), memory_(levels), locked_(levels, false),
-      read_only_(levels, false) {
+      read_only_(levels, false), filled_(levels, false) {
   glGenTextures(1, &name_);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -108,10 +108,15 @@ HResult GlTexture::LockRect(std::uint32_t level, LockedRect* locked, std::uint32
   const std::uint32_t w = LevelSide(top_.width, level), h = LevelSide(top_.height, level);
   const std::uint32_t pitch = Pitch(w);
   auto& mem = memory_[level];
+  const bool fresh = mem.empty();  // and zeroed by resize
   mem.resize(static_cast<std::size_t>(LevelBytes(top_.format, w, h)));
   // The texels drawn, copied or loaded so far, unless the caller throws
-  // them away.
-  if (!(flags & LockFlags::Discard)) ReadLevel(level, mem.data());
+  // them away; a level that was never given any holds zeros, and reading
+  // it back would only stall for them.
+  if (!(flags & LockFlags::Discard)) {
+    if (filled_[level]) ReadLevel(level, mem.data());
+    else if (!fresh) std::fill(mem.begin(), mem.end(), std::uint8_t{0});
+  }
   locked_[level] = true;
   read_only_[level] = (flags & LockFlags::ReadOnly) != 0;
   locked->pitch = static_cast<std::int32_t>(pitch);
@@ -129,6 +134,7 @@ HResult GlTexture::UnlockRect(std::uint32_t level) {
 }
 
 void GlTexture::Upload(std::uint32_t level, const std::uint8_t* texels) {
+  filled_[level] = true;
   const GLsizei w = LevelSide(top_.width, level), h = LevelSide(top_.height, level);
   glBindTexture(GL_TEXTURE_2D, name_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -147,6 +153,7 @@ void GlTexture::GenerateLevelsFrom(std::uint32_t uploaded) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(uploaded - 1));
   glGenerateMipmap(GL_TEXTURE_2D);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+  for (std::uint32_t l = uploaded; l < levels_; ++l) filled_[l] = true;
 }
 
 std::uint32_t GlTexture::Pitch(std::uint32_t w) const {
@@ -186,6 +193,8 @@ HResult GlSurface::GetDesc(SurfaceDesc* desc) {
 }
 
 void GlSurface::Attach(GLenum target) const {
+  // Attached for drawing or as a copy's target, the level gets texels.
+  if (texture_ && target != GL_READ_FRAMEBUFFER) texture_->MarkFilled(level_);
   if (texture_) glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture_->name(), level_);
   else glFramebufferRenderbuffer(target, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_);
 }

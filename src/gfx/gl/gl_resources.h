@@ -66,6 +66,10 @@ class GlTexture : public RefCounted<Texture> {
   void Upload(std::uint32_t level, const std::uint8_t* texels);
   // Makes the levels from `uploaded` on out of the ones above them.
   void GenerateLevelsFrom(std::uint32_t uploaded);
+  // The level is being given texels by drawing or copying into it.
+  void MarkFilled(std::uint32_t level) {
+    if (level < levels_) filled_[level] = true;
+  }
 
   GLuint name() const { return name_; }
   const SurfaceDesc& top() const { return top_; }
@@ -83,6 +87,9 @@ class GlTexture : public RefCounted<Texture> {
   std::vector<std::vector<std::uint8_t>> memory_;
   std::vector<bool> locked_;
   std::vector<bool> read_only_;
+  // Levels that hold texels; a level never given any locks as zeros
+  // without reading it back (a picture filled later through a lock).
+  std::vector<bool> filled_;
 };
 
 // A level of a texture, or a depth-stencil buffer of its own.

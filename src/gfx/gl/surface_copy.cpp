@@ -54,6 +54,7 @@ bool FilteredSurfaceCopy(GlSurface& target, GlSurface& source, std::uint32_t fil
   const std::uint32_t kind = filter == ImageFilter::Default ? ImageFilter::Triangle : filter;
   const std::vector<std::uint8_t> resized = ResizeTexels(texels.data(), sw, sh, dw, dh, kind);
 
+  to->MarkFilled(target.level());
   glBindTexture(GL_TEXTURE_2D, to->name());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);

@@ -9,6 +9,10 @@
 //    the whole screen, as a fade draws.
 //  - BM_GlPictureThroughPixelShader: the picture through a translated
 //    ps_2_0 shader with a dependent read, shaped like the heat distortion.
+//  - BM_GlPictureFill/filled:0|1: the fill of a deferred picture (lock,
+//    copy the decoded texels in, unlock) of a new 2048x2048 texture, and
+//    the same into one that was filled before, whose lock reads the old
+//    texels back.
 // Run: build/native/tests/native/bench/gl_bench
 
 #include <benchmark/benchmark.h>
@@ -16,6 +20,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "gfx/gl/egl_context.h"
 #include "gfx/gl/gl_api.h"
@@ -150,10 +155,35 @@ void BM_GlPictureThroughPixelShader(benchmark::State& state) {
   Run(state, true, TextureFilter::Linear, false, true);
 }
 
+void BM_GlPictureFill(benchmark::State& state) {
+  Bench bench;
+  if (!bench.Make(state)) return;
+  const std::size_t row = std::size_t(kPicture) * 4;
+  const std::vector<std::uint8_t> texels(row * kPicture, 0x5A);
+  const auto fill = [&](Texture* texture) {
+    LockedRect locked;
+    if (core::Failed(texture->LockRect(0, &locked, 0))) return;
+    for (std::uint32_t y = 0; y < kPicture; ++y)
+      std::memcpy(static_cast<std::uint8_t*>(locked.bits) + y * std::size_t(locked.pitch), &texels[y * row], row);
+    texture->UnlockRect(0);
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    Ref<Texture> texture;
+    bench.device->CreateTexture(kPicture, kPicture, 1, 0, Format::A8R8G8B8, Pool::Managed, &texture);
+    if (state.range(0)) fill(texture.Get());
+    glFinish();
+    state.ResumeTiming();
+    fill(texture.Get());
+    glFinish();
+  }
+}
+
 BENCHMARK(BM_GlClear)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GlPicture)->ArgName("linear")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GlPictureAndVeil)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_GlPictureThroughPixelShader)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_GlPictureFill)->ArgName("filled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 

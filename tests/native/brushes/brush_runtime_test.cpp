@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -12,6 +13,7 @@
 
 #include "brushes/brush_obj.h"
 #include "brushes/light_fx.h"
+#include "brushes/underwater_fx.h"
 #include "brushes/water_fx.h"
 #include "core/scene_context.h"
 #include "document/resource_manager.h"
@@ -21,6 +23,24 @@
 #include "brushes/brush_fixture.h"
 
 namespace {
+
+// A w x h mask in the format, coverage(x, y) in its coverage byte and a
+// non-zero colour in the other bytes.
+gfx::Ref<gfx::Texture> Mask(gfx::Device& device, std::uint32_t w, std::uint32_t h, gfx::Format format,
+                            const std::function<std::uint8_t(std::uint32_t, std::uint32_t)>& coverage) {
+  gfx::Ref<gfx::Texture> mask;
+  EXPECT_EQ(device.CreateTexture(w, h, 1, 0, format, gfx::Pool::Managed, &mask), core::kOk);
+  const std::uint32_t bytes = format == gfx::Format::A8R8G8B8 ? 4 : format == gfx::Format::A8L8 ? 2 : 1;
+  const std::uint32_t alpha = format == gfx::Format::A8R8G8B8 ? 3 : format == gfx::Format::A8L8 ? 1 : 0;
+  gfx::LockedRect r;
+  EXPECT_EQ(mask->LockRect(0, &r, 0), core::kOk);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x)
+      for (std::uint32_t b = 0; b < bytes; ++b)
+        static_cast<std::uint8_t*>(r.bits)[y * r.pitch + x * bytes + b] = b == alpha ? coverage(x, y) : 0x7F;
+  mask->UnlockRect(0);
+  return mask;
+}
 
 TEST_F(BrushRuntimeTest, CreateObjectPreparesACopyWithTheEffectAndTheMaskOfItsGuid) {
   modules_.AddLibrary(u"shared_assets.dll").Add(platform::kRcDataResource, 76, EffectData());
@@ -93,7 +113,7 @@ TEST_F(BrushRuntimeTest, ApplyBrushSetsScaleMaskAndBackgroundThenDrawsThePicture
   for (const auto& c : cases) {
     DS_LightFX light;
     light.maskScale.SetValue(c.mask_scale_setting);
-    light.mask = Texture();
+    light.mask = Mask(*device_, 4, 4, gfx::Format::A8, [](auto, auto) -> std::uint8_t { return 255; });
     auto fx = gfx::MakeRef<FakeEffect>();
     light.effect = fx;
     device_->ClearLog();
@@ -202,6 +222,117 @@ TEST_F(BrushRuntimeTest, TheEffectHearsOfADeviceReset) {
   manager_.OnResetDevice();
   EXPECT_EQ(CountLines(device_->Log(), name + ".OnLostDevice()"), 1);
   EXPECT_EQ(CountLines(device_->Log(), name + ".OnResetDevice()"), 1);
+}
+
+TEST_F(BrushRuntimeTest, TheMaskCoversTheBoundsOfItsCoveredTexelsAndOneTexelMore) {
+  using gfx::Format;
+  const auto nothing = [](auto, auto) -> std::uint8_t { return 0; };
+  const struct {
+    const char* what;
+    std::uint32_t w, h;
+    Format format;
+    std::function<std::uint8_t(std::uint32_t, std::uint32_t)> coverage;
+    MaskCover want;
+  } cases[] = {
+      {"a corner", 8, 8, Format::A8, [](auto x, auto y) -> std::uint8_t { return x >= 6 && y <= 1 ? 255 : 0; },
+       {5 / 8.f, 0, 1, 3 / 8.f}},
+      {"one faint texel", 8, 4, Format::A8R8G8B8, [](auto x, auto y) -> std::uint8_t { return x == 3 && y == 2; },
+       {2 / 8.f, 1 / 4.f, 5 / 8.f, 1}},
+      {"two apart", 16, 16, Format::A8L8,
+       [](auto x, auto y) -> std::uint8_t { return (x == 4 && y == 9) || (x == 11 && y == 5) ? 9 : 0; },
+       {3 / 16.f, 4 / 16.f, 13 / 16.f, 11 / 16.f}},
+      {"every texel", 4, 4, Format::A8, [](auto, auto) -> std::uint8_t { return 1; }, {}},
+      {"nothing", 8, 8, Format::A8, nothing, {.empty = true}},
+      {"colour without coverage", 8, 8, Format::A8R8G8B8, nothing, {.empty = true}},
+      {"no coverage in the format", 8, 8, Format::L8, nothing, {}},
+  };
+  for (const auto& c : cases) {
+    const gfx::Ref<gfx::Texture> mask = Mask(*device_, c.w, c.h, c.format, c.coverage);
+    EXPECT_EQ(CoveredPart(mask.Get()), c.want) << c.what;
+  }
+  EXPECT_TRUE(CoveredPart(nullptr).Whole());
+  gfx::Ref<gfx::Texture> unlockable;
+  ASSERT_EQ(device_->CreateTexture(8, 8, 1, 0, gfx::Format::A8, gfx::Pool::Default, &unlockable), core::kOk);
+  EXPECT_TRUE(CoveredPart(unlockable.Get()).Whole());
+}
+
+// Where "Main" blends by the mask, only the quad's covered part is drawn
+// (nothing for a mask that covers nothing); "MainFX", a brush whose "Main"
+// writes every pixel, and a brush without mask draw the picture's whole quad.
+TEST_F(BrushRuntimeTest, ApplyBrushDrawsTheCoveredPartWhereUnmaskedPixelsStay) {
+  MakeLayer(1920, 1080);
+  const auto corner = Mask(*device_, 8, 8, gfx::Format::A8, [](auto x, auto y) -> std::uint8_t {
+    return x >= 6 && y <= 1 ? 200 : 0;
+  });
+  const auto empty = Mask(*device_, 8, 8, gfx::Format::A8, [](auto, auto) -> std::uint8_t { return 0; });
+  enum Drawn { kNothing, kWhole, kPart };
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<DS_FX_Constructor>()> make;
+    std::int32_t useBackground;
+    gfx::Texture* mask;
+    Drawn drawn;
+  } cases[] = {
+      {"light, corner", [] { return std::make_unique<DS_LightFX>(); }, 0, corner.Get(), kPart},
+      {"water, corner", [] { return std::make_unique<DS_WaterFX>(); }, 0, corner.Get(), kPart},
+      {"light on the composed picture, corner", [] { return std::make_unique<DS_LightFX>(); }, 1, corner.Get(),
+       kWhole},
+      {"light, empty mask", [] { return std::make_unique<DS_LightFX>(); }, 0, empty.Get(), kNothing},
+      {"light on the composed picture, empty mask", [] { return std::make_unique<DS_LightFX>(); }, 1, empty.Get(),
+       kWhole},
+      {"light without mask", [] { return std::make_unique<DS_LightFX>(); }, 0, nullptr, kWhole},
+      {"underwater, corner", [] { return std::make_unique<DS_UnderwaterFX>(); }, 0, corner.Get(), kWhole},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<DS_FX_Constructor> brush = c.make();
+    brush->useBackground.value = c.useBackground;
+    brush->SetMask(gfx::Ref<gfx::Texture>(c.mask));
+    auto fx = gfx::MakeRef<FakeEffect>();
+    brush->effect = fx;
+    device_->ClearLog();
+    ApplyBrush(*brush, layer_);
+    // The parameters are set all the same.
+    EXPECT_EQ(fx->textures["Mask"], c.mask);
+    EXPECT_EQ(CountLines(device_->Log(), "DrawPrimitive"), c.drawn == kNothing ? 0 : 2);
+    if (c.drawn == kNothing) continue;
+    gfx::VertexBuffer* quad =
+        c.drawn == kWhole ? layer_.ImageQuad().vertexBuffer.Get() : brush->cutQuad.vertexBuffer.Get();
+    ASSERT_TRUE(quad);
+    EXPECT_EQ(CountLines(device_->Log(), "SetStreamSource(0, " + gfx::RecordingDevice::NameOf(quad)), 1);
+  }
+}
+
+// The covered part is found once per mask, and its quad follows the
+// picture's size: corners in picture pixels, texture coordinates as the
+// whole quad has them there.
+TEST_F(BrushRuntimeTest, TheCutQuadFollowsThePictureAndTheMaskIsReadOnce) {
+  MakeLayer(1920, 1080);
+  const auto corner = Mask(*device_, 8, 8, gfx::Format::A8, [](auto x, auto y) -> std::uint8_t {
+    return x >= 6 && y <= 1 ? 200 : 0;
+  });
+  DS_LightFX light;
+  light.effect = gfx::MakeRef<FakeEffect>();
+  device_->ClearLog();
+  light.SetMask(corner);
+  const auto corners = [&] {
+    void* data = nullptr;
+    std::vector<float> values;
+    if (core::Failed(light.cutQuad.vertexBuffer->Lock(0, 0, &data, 0))) return values;
+    const auto* v = static_cast<const DX_V::PT*>(data);
+    for (int i = 0; i < 4; ++i) values.insert(values.end(), {v[i].x, v[i].y, v[i].u, v[i].v});
+    light.cutQuad.vertexBuffer->Unlock();
+    return values;
+  };
+  for (const auto& [w, h] : {std::pair{1920, 1080}, std::pair{1920, 1080}, std::pair{640, 480}}) {
+    MakeLayer(w, h);
+    ApplyBrush(light, layer_);
+    ASSERT_TRUE(light.cutQuad.vertexBuffer);
+    const float l = 5 / 8.f, b = 3 / 8.f, fw = float(w), fh = float(h);
+    const std::vector<float> want{l * fw, b * fh, l, b, l * fw, 0, l, 0, fw, b * fh, 1, b, fw, 0, 1, 0};
+    EXPECT_EQ(corners(), want) << w << " x " << h;
+  }
+  EXPECT_EQ(CountLines(device_->Log(), gfx::RecordingDevice::NameOf(corner.Get()) + ".LockRect"), 1);
 }
 
 }  // namespace

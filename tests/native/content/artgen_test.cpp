@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <stb/stb_image.h>
 
@@ -69,6 +70,30 @@ TEST_P(EveryPicture, PaintsAtAnotherSize) {
   }
   const double mean = sum / small.pixels.size();
   EXPECT_GT(std::sqrt(sum_sq / small.pixels.size() - mean * mean), 8.0) << kind.name;
+}
+
+// The dither varies the levels between the ends of the range; a clear
+// value (a mask's or an alpha's 0) and a full one stay exact.
+TEST(ArtgenEncode, DitherLeavesTheEndsOfTheRangeExact) {
+  artgen::Canvas canvas(96, 32, true);
+  const float values[] = {0.0f, 1.0f, 0.5f};
+  for (int y = 0; y < canvas.height; ++y)
+    for (int x = 0; x < canvas.width; ++x) {
+      const float v = values[x / 32];
+      canvas.at(x, y) = {v, v, v, v};
+    }
+  const std::vector<std::uint8_t> png = artgen::Encode(canvas, artgen::FileFormat::kPng, 7);
+  int w = 0, h = 0, channels = 0;
+  stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &w, &h, &channels, 4);
+  ASSERT_NE(pixels, nullptr);
+  int levels[3][256] = {};
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      for (int ch = 0; ch < 4; ++ch) ++levels[x / 32][pixels[(y * w + x) * 4 + ch]];
+  stbi_image_free(pixels);
+  EXPECT_EQ(levels[0][0], 32 * 32 * 4);
+  EXPECT_EQ(levels[1][255], 32 * 32 * 4);
+  EXPECT_GT(levels[2][127] + levels[2][129], 0) << "the middle is dithered";
 }
 
 INSTANTIATE_TEST_SUITE_P(Artgen, EveryPicture, ::testing::ValuesIn(artgen::PictureKinds().begin(), artgen::PictureKinds().end()),

@@ -1,6 +1,8 @@
 // The OpenGL device's own checks beyond the drawing cases both devices run
 // (tests/common/device_conformance.cpp): what it refuses where Direct3D 9
 // leaves the result undefined.
+#include <cstring>
+
 #include "gl_fixture.h"
 
 namespace gfx::gl::test {
@@ -71,6 +73,30 @@ TEST_F(GlDeviceTest, FilteredCopiesAverageWhenTheyShrinkALot) {
     for (std::uint32_t x = 0; x < side; ++x) EXPECT_NEAR(int(row[x] & 0xFF), 64, 8) << side << " wide, texel " << x;
     small->UnlockRect(0);
   }
+}
+
+// A level that was never given texels locks as zeros (Direct3D 9 leaves
+// them undefined), also after another level of it was filled; locked once
+// more after its texels were written, it holds them.
+TEST_F(GlDeviceTest, ALevelNeverFilledLocksAsZeros) {
+  Ref<Texture> texture;
+  ASSERT_EQ(device->CreateTexture(8, 8, 2, 0, Format::A8R8G8B8, Pool::Managed, &texture), core::kOk);
+  const auto sum = [&](std::uint32_t level) {
+    LockedRect r;
+    EXPECT_EQ(texture->LockRect(level, &r, LockFlags::ReadOnly), core::kOk);
+    std::uint64_t total = 0;
+    const auto* bytes = static_cast<const std::uint8_t*>(r.bits);
+    for (std::size_t i = 0; i < std::size_t(r.pitch) * (level == 0 ? 8 : 4); ++i) total += bytes[i];
+    texture->UnlockRect(level);
+    return total;
+  };
+  EXPECT_EQ(sum(0), 0u);
+  LockedRect r;
+  ASSERT_EQ(texture->LockRect(0, &r, 0), core::kOk);
+  std::memset(r.bits, 0x01, std::size_t(r.pitch) * 8);
+  texture->UnlockRect(0);
+  EXPECT_EQ(sum(0), 8u * 8u * 4u);
+  EXPECT_EQ(sum(1), 0u);
 }
 
 }  // namespace
