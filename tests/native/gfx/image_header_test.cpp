@@ -17,9 +17,9 @@ std::vector<unsigned char> Fixture(const std::string& name) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The fuzzing seeds, one picture of each kind, and a JPEG whose Huffman
-// table declares more codes than a table holds (the decoder would write past
-// its table): refused before any pixel is decoded.
+// The fuzzing seeds, one picture of each kind, and JPEG files whose Huffman
+// tables the decoder would use past their ends: refused before any pixel is
+// decoded.
 TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
   const struct {
     const char* name;
@@ -29,6 +29,7 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
   } cases[] = {
       {"seed_rgba.png", true, 8, 8, ImageFileFormat::Png},
       {"seed.jpg", true, 12, 6, ImageFileFormat::Jpg},
+      {"seed_progressive.jpg", true, 12, 6, ImageFileFormat::Jpg},
       {"seed.bmp", true, 7, 5, ImageFileFormat::Bmp},
       {"seed.tga", true, 6, 4, ImageFileFormat::Tga},
       {"seed_dxt1.dds", true, 8, 8, ImageFileFormat::Dds},
@@ -37,6 +38,9 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
       {"jpeg_huffman_past_segment.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // An overfull table in a JPEG file that starts with fill bytes.
       {"jpeg_after_fill_bytes.jpg", false, 0, 0, ImageFileFormat::Bmp},
+      // A scan that codes with an AC table and a DC table no segment defined
+      // (the decoder would read its tables' memory uncleared).
+      {"jpeg_scan_without_its_tables.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // A chunk that claims 640 MB in a file of a few hundred bytes.
       {"png_chunk_past_end.png", false, 0, 0, ImageFileFormat::Bmp},
   };
