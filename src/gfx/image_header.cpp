@@ -48,7 +48,8 @@ bool JpegTablesFit(const unsigned char* p, std::size_t size) {
 // tables in memory it never clears until a segment defines them, so such a
 // scan would decode through whatever that memory held and read far outside
 // its tables. The file is walked as the decoder reads it: segments by their
-// lengths, a scan's coded data up to the next marker. Which tables a scan
+// lengths, a scan's coded data up to the next marker, anything else up to
+// the next 0xFF byte. Which tables a scan
 // uses: both of each component's in a sequential file; in a progressive one
 // the DC table in a first DC scan and the AC table in an AC scan (a DC
 // refinement reads bits alone). Where the walk cannot go on, the decoder
@@ -63,7 +64,9 @@ bool JpegScansUseDefinedTables(const unsigned char* p, std::size_t size) {
   while (pos < size && p[pos] == 0xFF) ++pos;
   ++pos;  // the start-of-image marker
   for (;;) {
-    if (pos >= size || p[pos] != 0xFF) return true;
+    // Bytes where a marker should be are passed over, as the decoder
+    // passes them over looking for the next marker.
+    while (pos < size && p[pos] != 0xFF) ++pos;
     while (pos < size && p[pos] == 0xFF) ++pos;
     if (pos + 2 >= size) return true;
     const unsigned char marker = p[pos++];

@@ -41,6 +41,8 @@ TEST(ImageHeader, ReadsEveryKindAndRefusesAnOverfullJpegTable) {
       // A scan that codes with an AC table and a DC table no segment defined
       // (the decoder would read its tables' memory uncleared).
       {"jpeg_scan_without_its_tables.jpg", false, 0, 0, ImageFileFormat::Bmp},
+      // The same after bytes between two segments, which the decoder passes over.
+      {"jpeg_scan_after_stray_bytes.jpg", false, 0, 0, ImageFileFormat::Bmp},
       // A chunk that claims 640 MB in a file of a few hundred bytes.
       {"png_chunk_past_end.png", false, 0, 0, ImageFileFormat::Bmp},
   };
