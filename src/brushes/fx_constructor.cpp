@@ -169,13 +169,12 @@ void ApplyBrush(DS_FX_Constructor& brush, DS_2D_Light& layer) {
   effect->SetTexture("Background", background.Get());
   // An effect without the technique draws nothing rather than whatever
   // technique it had selected before.
-  const bool main = brush.useBackground.value == 0;
-  if (core::Failed(effect->SetTechnique(main ? "Main" : "MainFX"))) return;
-  const MaskCover& part = brush.MaskCoverage();
-  if (!main || !brush.MainKeepsUnmaskedPixels() || part.Whole()) {
+  if (core::Failed(effect->SetTechnique(brush.useBackground.value == 0 ? "Main" : "MainFX"))) return;
+  if (!brush.DrawsCoveredPartOnly() || brush.MaskCoverage().Whole()) {
     layer.DrawWithEffect(layer.ImageQuad(), effect);
     return;
   }
+  const MaskCover& part = brush.MaskCoverage();
   if (part.empty) return;
   // The covered part of the picture's quad, as the whole quad would have
   // drawn it.

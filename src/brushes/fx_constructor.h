@@ -77,9 +77,11 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // Sets the brush's own effect parameters and draws (ApplyBrush). A brush
   // family that has no painting of its own draws nothing.
   virtual void Paint(DS_2D_Light& layer) {}
+  // A brush that draws the covered part only reads the mask's coverage now,
+  // while the scene is prepared.
   void SetMask(const gfx::Ref<gfx::Texture>& textureSlot) {
     mask = textureSlot;
-    MaskCoverage();
+    if (DrawsCoveredPartOnly()) MaskCoverage();
   }
 
   // The phase length after which the brush's picture repeats exactly, in
@@ -94,6 +96,8 @@ class DS_FX_Constructor : public DS_ABObj_Constructor {
   // draws only the part of the picture the mask covers. "MainFX" writes
   // every pixel and is always drawn whole.
   virtual bool MainKeepsUnmaskedPixels() const { return false; }
+  // Whether ApplyBrush draws only the covered part: "Main" of such a brush.
+  bool DrawsCoveredPartOnly() const { return useBackground.value == 0 && MainKeepsUnmaskedPixels(); }
   // The part of the picture the current mask covers; found when the mask is
   // new to the brush and kept while it stays.
   const MaskCover& MaskCoverage();
